@@ -1,0 +1,15 @@
+// The configuration file reader: finds the file, splits each line into
+// keyword and value, and hands every keyword line to the kit's keyword table
+// and then to od_control.od_config_function.
+#pragma once
+
+// Reads the configuration file named by od_control.od_config_filename
+// ("door.cfg" when unset).  An explicitly named file that cannot be opened
+// ends the program with the start-up report.
+void config_file_read(void);
+
+// Splits one line (NUL-terminated, at most 256 characters) into the
+// upper-cased keyword (at most 32 characters) and the value.  Returns false
+// for a blank or comment-only line.  The value points into the line buffer,
+// which is modified.  keyword must hold 33 bytes.
+bool config_split_line(char *line, char *keyword, char **value);

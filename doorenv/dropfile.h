@@ -1,0 +1,25 @@
+// Door information (drop) files: locating and reading them at the start of
+// the call, and the values remembered for the end of the call.
+#pragma once
+
+#include <ctime>
+#include <cstdint>
+
+struct CallStart {
+    time_t start_time;        // when od_init began
+    int16_t minutes_at_start; // user_timelimit as read, before MaximumDoorTime
+    uint32_t baud_read;       // line rate as read from the file
+    char path[128];           // full path of the file read, empty for none
+    char dir[128];            // directory in which it was found
+};
+
+extern CallStart call_start;
+
+// Steps of the start of the call that concern the drop file: choice of the
+// source, locating and reading the file (or local mode, or the command
+// line's call).  Ends the process with the start-up report on failure.
+void dropfile_start_call(void);
+
+// In local mode without a user name: the window in which the operator types
+// the name he is to be known by.  Does nothing otherwise.
+void dropfile_local_name_window(void);

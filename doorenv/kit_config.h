@@ -1,0 +1,35 @@
+// The kit's configuration keywords and the settings they hold back until
+// after the door information file.  The configuration file reader hands every
+// keyword line here before the program's own handler sees it.
+#pragma once
+
+// Called before the configuration file is read: fills the keyword tables,
+// notes today's weekday for the paging hours, remembers the command line's
+// forced rate and port.
+void kit_config_begin(void);
+// Carries out one kit keyword (keyword upper-cased, value as read).
+// Returns true when the keyword is one of the kit's.
+bool kit_config_keyword(const char *keyword, const char *value);
+// Called when the configuration file has been read: closes the custom door
+// information file.
+void kit_config_end(void);
+// True while a custom door information file opened by CustomFileName is in
+// force (its values stand; no standard drop file is searched).
+bool kit_config_custom_file(void);
+// Settles od_control.od_node: TASK, else the Node keyword, else -N, else 1.
+void kit_config_settle_node(void);
+// Start-up defaults (paging hours, inactivity, colours still 0, buffers).
+void kit_config_defaults(void);
+// Forced rate and port (LockedBPS/SerialPort, else -B/-P) for a remote call.
+void kit_config_apply_line_overrides(void);
+// Held-back settings: paging hours, InactivityTimeout, SysopName, SystemName,
+// PageDuration, and last the change to DoorDir.
+void kit_config_apply_held_back(void);
+// The SysopName keyword's value, or null when none was given.
+const char *kit_config_sysop_name(void);
+// The SystemName keyword's value, or null when none was given.
+const char *kit_config_system_name(void);
+// The directory that was current before DoorDir moved the door, or null.
+const char *kit_config_start_dir(void);
+// The personality chosen by the Personality keyword (upper-cased name).
+const char *kit_config_personality(void);

@@ -1,0 +1,59 @@
+// od_init: the start of the call, in the order in which the board's settings
+// take effect: command line (already parsed), configuration file, door
+// information file, start-up defaults, the line, the local screen, the log,
+// and last the settings the configuration holds back.
+#include "doorkit/odkit.h"
+#include "doorkit/line.h"
+#include "doorkit/terminal.h"
+#include "doorenv/config_file.h"
+#include "doorenv/dropfile.h"
+#include "doorenv/kit_config.h"
+#include "doorenv/logfile.h"
+#include "doorenv/end_call.h"
+#include "doorenv/startup_report.h"
+
+#include <cstdlib>
+
+static bool kit_started;
+static bool exit_handler_registered;
+
+void ODConfigInit(void) {}
+void ODMPSEnable(void) {}
+void ODLogEnable(void) {}
+
+bool od_kit_active(void) { return kit_started; }
+
+static void exit_handler(void)
+{
+    if (kit_started) od_exit_from_handler();
+}
+
+void od_init(void)
+{
+    static bool in_init;
+    if (kit_started || in_init) return;   // also a call from the keyword handler
+    in_init = true;
+
+    kit_config_begin();
+    if (od_control.od_config_file) config_file_read();
+    kit_config_end();
+
+    dropfile_start_call();   // node, source, drop file, minutes, line values
+
+    kit_config_defaults();
+    kit_config_apply_line_overrides();
+    if (od_control.baud != 0 && line_open() != 0)
+        startup_fail("Unable to access serial port, cannot continue.\n");
+
+    terminal_start();
+    if (!exit_handler_registered) {
+        atexit(exit_handler);
+        exit_handler_registered = true;
+    }
+    kit_started = true;
+    in_init = false;
+
+    dropfile_local_name_window();
+    if (od_control.od_logfile) log_open();
+    kit_config_apply_held_back();
+}

@@ -1,0 +1,14 @@
+// The protected-user list NOEDIT.TXT: users who cannot be changed.
+#pragma once
+
+#include <cstdio>
+
+// The list's stream, opened "r" at start-up; null when there is no list.
+extern FILE *nfp;
+
+// 1 when a line of the list equals id (ASCII letters folded), else 0.
+int Find_NO_Edit(const char *id);
+// Reads the next line of f into Line (80 bytes, not terminated); returns the
+// bytes stored, line feed (or 255 at the end of the file) included, or -1
+// when the end of the file was already reached.
+int Read_A_Line(FILE *f, char *Line);

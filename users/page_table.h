@@ -1,0 +1,26 @@
+// The page table: 18 users a page on rows 3 to 20, the selection bar, and
+// paging through the user file.
+#pragma once
+
+#include <cstdint>
+
+extern int16_t Disp_Row_Start;   // 3
+extern int16_t Disp_Row_End;     // 20
+extern int16_t All_Row;          // rows per page, 18
+extern int32_t Cur_User_P;       // page shown, -1 before the first
+extern int16_t Cur_NO;           // row of the selection bar
+extern int16_t Disp_Col;         // 1
+extern int16_t Disp_Col2;        // 60, the side panel
+constexpr int16_t PAGE_ROWS = 18;
+constexpr int16_t ROW_TEXT_SIZE = 56;   // 55 characters and the terminator
+extern char All_Disp[PAGE_ROWS][ROW_TEXT_SIZE];
+
+int16_t Next_P(void);
+int16_t Pront_P(void);
+void Out_All_Disp(void);
+void Out_Hot(void);
+void Out_Mon(void);
+int16_t Out_User_Record(void);
+// True when the record under the selection bar is still in the file; the
+// read by Out_User_Record then found a whole record.
+bool Selected_User_Exists(void);

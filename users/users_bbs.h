@@ -1,0 +1,89 @@
+// The RemoteAccess 2.x user file: the 1016-byte USERSrecord, the one stream
+// ufp on the file and the one working copy My_Users through which every part
+// of the door sees a user.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int16_t USERS_RECORD_SIZE = 1016;
+constexpr int16_t USER_NAME_MAX = 35;   // characters of Name
+
+#pragma pack(push, 1)
+// Length-prefixed strings: byte 0 the length, then the characters.
+typedef uint8_t MSGTOIDXrecord[36];
+typedef uint8_t DateF[9];
+typedef uint8_t TimeF[6];
+typedef uint8_t FlagType[4];
+typedef uint16_t COMBINEDrecord[200];
+
+struct USERSrecord {
+    MSGTOIDXrecord Name;
+    uint8_t Location[26];
+    uint8_t Organisation[51];
+    uint8_t Address1[51];
+    uint8_t Address2[51];
+    uint8_t Address3[51];
+    uint8_t Handle[36];
+    uint8_t Comment[81];
+    int32_t PasswordCRC;
+    uint8_t DataPhone[16];
+    uint8_t VoicePhone[16];
+    TimeF LastTime;
+    DateF LastDate;
+    uint8_t Attribute;
+    uint8_t Attribute2;
+    FlagType Flags;
+    int32_t Credit;
+    int32_t Pending;
+    uint16_t MsgsPosted;
+    uint16_t Security;
+    int32_t LastRead;
+    int32_t NoCalls;
+    int32_t Uploads;
+    int32_t Downloads;
+    int32_t UploadsK;
+    int32_t DownloadsK;
+    int32_t TodayK;
+    int16_t Elapsed;
+    uint16_t ScreenLength;
+    uint8_t LastPwdChange;
+    uint16_t Group;
+    COMBINEDrecord CombinedInfo;
+    DateF FirstDate;
+    DateF BirthDate;
+    DateF SubDate;
+    uint8_t ScreenWidth;
+    uint8_t Language;
+    uint8_t DateFormat;
+    uint8_t ForwardTo[36];
+    uint16_t MsgArea;
+    uint16_t FileArea;
+    uint8_t DefaultProtocol;
+    uint16_t FileGroup;
+    uint8_t LastDOBCheck;
+    uint8_t Sex;
+    int32_t XIrecord;
+    uint16_t MsgGroup;
+    uint8_t Attribute3;
+    uint8_t Password[16];
+    uint8_t FreeSpace[31];
+};
+#pragma pack(pop)
+
+// The working copy; after a read for display, search or selection its Name
+// is a NUL-terminated string.
+extern USERSrecord My_Users;
+// The user file, opened "r+b" at start-up and never closed by the door.
+extern FILE *ufp;
+
+// Turns My_Users.Name from its stored length-prefixed form into a
+// NUL-terminated string in place.  A length byte above 35 counts as 35.
+void Convert_User_Name(void);
+// Positions ufp at byte position pos and reads one record into My_Users
+// (no name conversion).  Returns 1 when a whole record was read, 0 when the
+// read met the end of the file.
+int Read_User_At(int32_t pos);
+// Reads the next record from where ufp stands into My_Users and converts the
+// name.  Returns 1 for a whole record, 0 at the end of the file.
+int Read_Next_User(void);
