@@ -11,6 +11,7 @@ void dropfile_start_call(void)
     call_start.start_time = time(nullptr);
     kit_config_settle_node();
     od_control.od_info_type = DROPFILE_NONE;
+    od_control.user_attribute |= 2;   // screen clearing allowed
     if (od_control.od_force_local) { od_control.baud = 0; return; }
     if (cmdline_state.rate_given && cmdline_state.port_given) return;
     od_control.od_force_local = true;   // stub: no drop files yet

@@ -3,6 +3,7 @@
 #include "doorenv/end_call.h"
 
 #include "doorkit/kernel.h"
+#include "doorkit/output.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/terminal.h"

@@ -4,7 +4,6 @@
 #include <unistd.h>
 void od_kernel(void) {}
 void od_kernel_wait(uint32_t) {}
-void od_flush_output(void) {}
 void od_sleep(uint32_t ms) { usleep(ms * 1000); }
 bool od_get_input(tODInputEvent *, uint32_t, uint16_t) { return false; }
 char od_get_key(bool) { return 0; }

@@ -10,5 +10,3 @@ void od_kernel(void);
 // limit), running the watch; returns when a key event is queued or the time
 // has passed.  Flushes output to both screens before blocking.
 void od_kernel_wait(uint32_t timeout_ms);
-// Sends what is buffered for the caller and redraws the local screen.
-void od_flush_output(void);

@@ -9,3 +9,4 @@ void od_set_cursor(int, int) {}
 void od_printf(const char *format, ...) { va_list ap; va_start(ap, format); char b[512]; vsnprintf(b, sizeof b, format, ap); va_end(ap); }
 void od_putch(char) {}
 void od_disp_str(const char *) {}
+void od_flush_output(void) {}

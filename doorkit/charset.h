@@ -1,0 +1,21 @@
+// The local terminal's character set, taken from the locale (LC_ALL,
+// LC_CTYPE, LANG), and conversion between GB2312 and UTF-8 for a UTF-8
+// terminal.
+#pragma once
+
+#include <cstddef>
+
+enum TerminalCharset {
+    CHARSET_PASS = 0,   // GB2312, GBK, GB18030, or no locale: bytes unchanged
+    CHARSET_UTF8 = 1,   // GB2312 pairs converted to UTF-8
+};
+
+// The charset named by the environment's locale variables.
+TerminalCharset charset_from_environment(void);
+// Converts one GB2312 pair to UTF-8 in out (at least 8 bytes); returns the
+// bytes written and in columns the columns the character takes on a UTF-8
+// terminal (1 or 2).  Returns 0 when the pair is not a GB2312 character.
+size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, int *columns);
+// Converts one UTF-8 sequence (length bytes) to a GB2312 pair in out;
+// returns 2, or 0 when the character has no GB2312 form.
+size_t charset_utf8_to_gb(const char *utf8, size_t length, unsigned char out[2]);

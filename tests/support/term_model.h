@@ -1,0 +1,51 @@
+// A small model of the caller's terminal for tests: an 80x25 grid of byte
+// and PC attribute per cell, fed with the byte stream the door sends.  It
+// understands the ANSI codes (CUP, CUU/CUD/CUF/CUB, ED, EL, SGR 0/1/5/7,
+// 30-37, 40-47, 90-97, 100-107, save/restore cursor) and the AVATAR/0 codes
+// (^L, ^Y repeat, ^V^A attribute, ^V^H goto, ^V^G clear to end of line ...),
+// with PC text-screen wrapping and scrolling.  Text bytes are stored as they
+// come (GB2312 pairs take two cells).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct TermCell {
+    uint8_t ch;
+    uint8_t attr;
+};
+
+class TermModel {
+public:
+    TermModel();
+    void feed(const void *data, size_t length);
+    void feed(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
+    // Rows and columns count from 1.
+    const TermCell &cell(int row, int col) const;
+    // The bytes of row from col_from to col_to, inclusive.
+    std::string text(int row, int col_from = 1, int col_to = 80) const;
+    // True when the row holds needle somewhere.
+    bool row_contains(int row, const std::string &needle) const;
+    // True when some row holds needle.
+    bool contains(const std::string &needle) const;
+    int cursor_row() const { return row_; }
+    int cursor_col() const { return col_; }
+    uint8_t current_attr() const { return attr_; }
+    // The whole screen as text, rows separated by '\n' (for failure messages).
+    std::string dump() const;
+
+private:
+    TermCell cells_[25][80];
+    int row_ = 1, col_ = 1;
+    uint8_t attr_ = 7;
+    // decoder state is private to the implementation
+    int state_ = 0;
+    std::string pending_;
+    bool pending_wrap_ = false;
+    int saved_row_ = 1, saved_col_ = 1;
+    void put(uint8_t byte);
+    void handle_csi(const std::string &params, char final);
+    void handle_avatar(const std::string &seq);
+    void scroll();
+};
