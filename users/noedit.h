@@ -8,7 +8,9 @@ extern FILE *nfp;
 
 // 1 when a line of the list equals id (ASCII letters folded), else 0.
 int Find_NO_Edit(const char *id);
-// Reads the next line of f into Line (80 bytes, not terminated); returns the
-// bytes stored, line feed (or 255 at the end of the file) included, or -1
-// when the end of the file was already reached.
+// Reads the next line of f into Line (80 bytes, not terminated), dropping
+// carriage returns and ending the file at a Ctrl-Z.  Returns the bytes
+// stored, line feed (or 255 at the end of the file) included, or -1 when the
+// end of the file was already reached.  A line of more than 79 bytes is read
+// past to its line feed and gives 0 (nothing usable stored).
 int Read_A_Line(FILE *f, char *Line);

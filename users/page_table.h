@@ -2,6 +2,7 @@
 // paging through the user file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern int16_t Disp_Row_Start;   // 3
@@ -13,14 +14,32 @@ extern int16_t Disp_Col;         // 1
 extern int16_t Disp_Col2;        // 60, the side panel
 constexpr int16_t PAGE_ROWS = 18;
 constexpr int16_t ROW_TEXT_SIZE = 56;   // 55 characters and the terminator
+constexpr int16_t ROW_TEXT_MAX = ROW_TEXT_SIZE - 1;
 extern char All_Disp[PAGE_ROWS][ROW_TEXT_SIZE];
 
+// "＜已到尾了＞": fills the rows behind the last user when the next page loads.
+extern const char End_Marker[];
+
+// 1 when the next page (previous page) was loaded into All_Disp, 0 when
+// there is none; neither draws anything.
 int16_t Next_P(void);
 int16_t Pront_P(void);
 void Out_All_Disp(void);
 void Out_Hot(void);
 void Out_Mon(void);
+// Reads the record under the selection bar into My_Users (name converted).
 int16_t Out_User_Record(void);
+// Byte position of the record under the selection bar.
+int32_t Selected_User_Pos(void);
 // True when the record under the selection bar is still in the file; the
 // read by Out_User_Record then found a whole record.
 bool Selected_User_Exists(void);
+
+// True when row holds the end marker.
+bool Is_End_Marker(int16_t row);
+// Formats the row text of My_Users (name converted) into row, cut to 55
+// bytes without splitting a GB2312 character.
+void Format_User_Row(char *row);
+// Length of the longest prefix of text of at most max bytes that does not
+// end inside a GB2312 character.
+size_t Cut_Gb_Text(const char *text, size_t max);

@@ -77,6 +77,13 @@ extern USERSrecord My_Users;
 // The user file, opened "r+b" at start-up and never closed by the door.
 extern FILE *ufp;
 
+// Opens ufp with mode "r+b" on path and gives it a large buffer for the
+// sequential search.  Returns 1 when the file is open, 0 when it is not.
+int Open_User_File(const char *path);
+// Byte position of record index (index x 1016), or -1 when the index is
+// negative or the position does not fit 32 bits.
+int32_t User_Record_Pos(int32_t index);
+
 // Turns My_Users.Name from its stored length-prefixed form into a
 // NUL-terminated string in place.  A length byte above 35 counts as 35.
 void Convert_User_Name(void);

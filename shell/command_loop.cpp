@@ -1,0 +1,129 @@
+// The command loop: waits for one input event at a time and acts on it.
+// Cursor keys move the selection bar and turn pages; Enter and a successful
+// search hand the chosen record to the level change flow; ESC returns.
+#include "shell/command_loop.h"
+
+#include "doorkit/odkit.h"
+#include "notice/level_change.h"
+#include "shell/main_screen.h"
+#include "users/page_table.h"
+#include "users/search.h"
+
+char temp_s[SEARCH_TEXT_SIZE];
+int32_t Offset = -1;
+
+constexpr char KEY_ENTER = 13;
+constexpr char KEY_STAR = '*';
+constexpr char KEY_ESC = 27;
+constexpr uint32_t PAUSE_MS = 2000;
+
+static const char Search_Prompt[] = "请输入要找用户ID:";
+static const char Not_Found_Text[] = "< 找 不 到 >";
+static const char Search_Field[] = "????????????????????";   // 20 positions
+static_assert(sizeof Search_Prompt - 1 == 17, "the prompt's wipe covers 17 columns");
+static_assert(sizeof Search_Field - 1 == 20);
+
+/* ==== Cursor keys ==== */
+
+static void on_extended_key(uint8_t key)
+{
+    switch (key) {
+    case OD_KEY_UP:
+        if (Cur_NO > 0) {
+            Out_Mon();
+            Cur_NO--;
+            Out_Hot();
+        }
+        break;
+    case OD_KEY_DOWN:
+        if (Cur_NO < All_Row - 1 && !Is_End_Marker(Cur_NO + 1)) {
+            Out_Mon();
+            Cur_NO++;
+            Out_Hot();
+        }
+        break;
+    case OD_KEY_LEFT:
+        if (Pront_P() == 1) {
+            Out_All_Disp();
+            Out_Hot();
+        }
+        break;
+    case OD_KEY_RIGHT:
+        if (Next_P() == 1) {
+            Out_All_Disp();
+            Out_Hot();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+/* ==== Enter and "*" ==== */
+
+// "< 找 不 到 >" on row 8 for two seconds, then the side panel is cleared and
+// the keys typed meanwhile are dropped, as the level change flow ends.
+static void show_not_found(void)
+{
+    od_set_color(14, 0);
+    od_set_cursor(8, Disp_Col2);
+    od_disp_str(Not_Found_Text);
+    od_sleep(PAUSE_MS);
+    od_clear_keybuffer();
+    Clear_Side_Panel();
+    od_clear_keybuffer();
+}
+
+static void change_selected_user(void)
+{
+    Clear_Side_Panel();
+    Out_User_Record();
+    // The file may have become shorter than the page on screen: a row with
+    // no record behind it is reported like a failed search, and the flow,
+    // which would write the record back, is not run.
+    if (!Selected_User_Exists()) {
+        show_not_found();
+        return;
+    }
+    Change_User_Level(false, Selected_User_Pos());
+}
+
+static void find_and_change_user(void)
+{
+    od_set_cursor(5, Disp_Col2);
+    od_disp_str(Search_Prompt);
+    temp_s[0] = 0;
+    uint16_t choice = od_edit_str(temp_s, Search_Field, 6, Disp_Col2, 27, 26, (char)176,
+                                  EDIT_FLAG_EDIT_STRING | EDIT_FLAG_ALLOW_CANCEL);
+    if (choice != EDIT_RETURN_ACCEPT) {
+        od_set_color(15, 0);
+        od_set_cursor(5, Disp_Col2);
+        od_disp_str("                 ");
+        od_set_cursor(6, Disp_Col2);
+        od_disp_str("                     ");
+        return;
+    }
+    Offset = Fild_User_atall(temp_s);
+    if (Offset < 0) {
+        show_not_found();
+        return;
+    }
+    Change_User_Level(true, Offset);
+}
+
+/* ==== The loop ==== */
+
+void Command_Loop(void)
+{
+    tODInputEvent InputEvent;
+    for (;;) {
+        od_get_input(&InputEvent, OD_NO_TIMEOUT, GETIN_RAWCTRL);
+        if (InputEvent.EventType == EVENT_EXTENDED_KEY) {
+            on_extended_key((uint8_t)InputEvent.chKeyPress);
+        } else if (InputEvent.EventType == EVENT_CHARACTER) {
+            if (InputEvent.chKeyPress == KEY_ENTER) change_selected_user();
+            else if (InputEvent.chKeyPress == KEY_STAR) find_and_change_user();
+            else if (InputEvent.chKeyPress == KEY_ESC) return;
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// The door's four settings and the keyword handler that fills them from the
+// configuration file's keyword lines.
+#include "shell/settings.h"
+
+#include <cstddef>
+#include <cstring>
+
+char JamName[JAM_NAME_SIZE];
+char users_full_path[USERS_PATH_SIZE];
+char Origin[ORIGIN_SIZE];
+char Address[ADDRESS_SIZE];
+
+// Keyword comparison that folds only the ASCII letters.
+static bool same_keyword(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        char x = (*a >= 'a' && *a <= 'z') ? (char)(*a - 'a' + 'A') : *a;
+        char y = (*b >= 'a' && *b <= 'z') ? (char)(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+// Replaces the setting with value, cut to the setting's capacity.
+static void store_setting(char *setting, size_t size, const char *value)
+{
+    size_t length = strnlen(value, size - 1);
+    memcpy(setting, value, length);
+    setting[length] = 0;
+}
+
+void custom_line_function(char *keyword, char *options)
+{
+    if (!keyword || !options) return;
+    if (same_keyword(keyword, "JAMName")) store_setting(JamName, sizeof JamName, options);
+    if (same_keyword(keyword, "USERS_BBS_Name"))
+        store_setting(users_full_path, sizeof users_full_path, options);
+    if (same_keyword(keyword, "Origin")) store_setting(Origin, sizeof Origin, options);
+    if (same_keyword(keyword, "Address")) store_setting(Address, sizeof Address, options);
+}

@@ -1,0 +1,148 @@
+// The page table: 18 rows of user text loaded from the user file a page at a
+// time, drawn on rows 3 to 20, with the selection bar on row Cur_NO.
+#include "users/page_table.h"
+
+#include "doorkit/odkit.h"
+#include "users/users_bbs.h"
+
+#include <cstdio>
+#include <cstring>
+
+int16_t Disp_Row_Start = 3;
+int16_t Disp_Row_End = 20;
+int16_t All_Row = Disp_Row_End - Disp_Row_Start + 1;
+int32_t Cur_User_P = -1;
+int16_t Cur_NO = 0;
+int16_t Disp_Col = 1;
+int16_t Disp_Col2 = 60;
+char All_Disp[PAGE_ROWS][ROW_TEXT_SIZE];
+
+const char End_Marker[] = "＜已到尾了＞";
+static const char Blank_Row[] =
+    "                                                       ";
+static_assert(sizeof End_Marker - 1 == 12, "end marker is six GB2312 characters");
+static_assert(sizeof Blank_Row - 1 == ROW_TEXT_MAX, "a blank row fills the row");
+
+// Whether the last Out_User_Record found a whole record.
+static bool selected_exists;
+
+/* ==== Row text ==== */
+
+// Length of the longest prefix of text that holds at most max bytes and
+// does not end inside a GB2312 character (a byte >= 0x80 starts a pair).
+size_t Cut_Gb_Text(const char *text, size_t max)
+{
+    size_t at = 0;
+    while (text[at]) {
+        size_t width = ((unsigned char)text[at] >= 0x80 && text[at + 1]) ? 2 : 1;
+        if (at + width > max) break;
+        at += width;
+    }
+    return at;
+}
+
+void Format_User_Row(char *row)
+{
+    // Wide enough for a 35-byte name and every number at its widest.
+    constexpr size_t ROW_WORK_SIZE = 128;
+    char work[ROW_WORK_SIZE];
+    snprintf(work, sizeof work, "%c%-18s%c%5ld %5u %7ld %7ld %5u",
+             My_Users.NoCalls == 1 ? '+' : ' ', (const char *)My_Users.Name,
+             My_Users.Sex == 2 ? '*' : ' ', (long)My_Users.NoCalls,
+             (unsigned)My_Users.MsgsPosted, (long)My_Users.UploadsK,
+             (long)My_Users.Credit, (unsigned)My_Users.Security);
+    size_t length = Cut_Gb_Text(work, ROW_TEXT_MAX);
+    memcpy(row, work, length);
+    row[length] = 0;
+}
+
+bool Is_End_Marker(int16_t row)
+{
+    return row >= 0 && row < PAGE_ROWS && strcmp(All_Disp[row], End_Marker) == 0;
+}
+
+// Reads rows from where ufp stands into All_Disp from row first on (the rows
+// before it are already filled) and puts filler into every row that the file
+// could not fill.
+static void load_rows(int16_t first, const char *filler)
+{
+    int16_t row = first;
+    while (row < All_Row && Read_Next_User()) {
+        Format_User_Row(All_Disp[row]);
+        row++;
+    }
+    for (; row < All_Row; row++) {
+        memcpy(All_Disp[row], filler, strlen(filler) + 1);
+    }
+}
+
+/* ==== Paging ==== */
+
+int16_t Next_P(void)
+{
+    int32_t pos = User_Record_Pos((Cur_User_P + 1) * All_Row);
+    // Trying to read the page's first record tells whether a whole record
+    // stands there, without measuring the file.
+    if (pos < 0 || !Read_User_At(pos)) return 0;
+    Convert_User_Name();
+    Format_User_Row(All_Disp[0]);
+    load_rows(1, End_Marker);
+    Cur_User_P++;
+    Cur_NO = 0;
+    return 1;
+}
+
+int16_t Pront_P(void)
+{
+    if (Cur_User_P <= 0) return 0;
+    Cur_User_P--;
+    if (ufp) fseek(ufp, User_Record_Pos(Cur_User_P * All_Row), SEEK_SET);
+    load_rows(0, Blank_Row);
+    Cur_NO = 0;
+    return 1;
+}
+
+/* ==== Drawing ==== */
+
+static void draw_row(int16_t row)
+{
+    od_set_cursor(Disp_Row_Start + row, Disp_Col);
+    od_printf("%2d  %-53s", row, All_Disp[row]);
+}
+
+void Out_All_Disp(void)
+{
+    od_set_color(14, 2);
+    for (int16_t row = 0; row < All_Row; row++) draw_row(row);
+}
+
+void Out_Hot(void)
+{
+    od_set_color(14, 0);
+    draw_row(Cur_NO);
+}
+
+void Out_Mon(void)
+{
+    od_set_color(14, 2);
+    draw_row(Cur_NO);
+}
+
+/* ==== The record under the bar ==== */
+
+int32_t Selected_User_Pos(void)
+{
+    return User_Record_Pos(Cur_User_P * All_Row + Cur_NO);
+}
+
+int16_t Out_User_Record(void)
+{
+    selected_exists = Read_User_At(Selected_User_Pos()) == 1;
+    Convert_User_Name();
+    return 1;
+}
+
+bool Selected_User_Exists(void)
+{
+    return selected_exists;
+}

@@ -1,0 +1,78 @@
+// The user file: the one stream ufp, the working record My_Users, whole-record
+// reads and the conversion of the stored length-prefixed name into a C string.
+#include "users/users_bbs.h"
+
+#include <cstddef>
+#include <cstring>
+
+static_assert(sizeof(USERSrecord) == USERS_RECORD_SIZE, "USERSrecord must be 1016 bytes");
+static_assert(offsetof(USERSrecord, Name) == 0);
+static_assert(offsetof(USERSrecord, Location) == 36);
+static_assert(offsetof(USERSrecord, Comment) == 302);
+static_assert(offsetof(USERSrecord, PasswordCRC) == 383);
+static_assert(offsetof(USERSrecord, LastTime) == 419);
+static_assert(offsetof(USERSrecord, Flags) == 436);
+static_assert(offsetof(USERSrecord, Credit) == 440);
+static_assert(offsetof(USERSrecord, MsgsPosted) == 448);
+static_assert(offsetof(USERSrecord, Security) == 450);
+static_assert(offsetof(USERSrecord, NoCalls) == 456);
+static_assert(offsetof(USERSrecord, UploadsK) == 468);
+static_assert(offsetof(USERSrecord, Group) == 485);
+static_assert(offsetof(USERSrecord, CombinedInfo) == 487);
+static_assert(offsetof(USERSrecord, FirstDate) == 887);
+static_assert(offsetof(USERSrecord, ForwardTo) == 917);
+static_assert(offsetof(USERSrecord, Sex) == 961);
+static_assert(offsetof(USERSrecord, Password) == 969);
+static_assert(offsetof(USERSrecord, FreeSpace) == 985);
+
+USERSrecord My_Users;
+FILE *ufp;
+
+// A larger stream buffer than stdio's default: the search reads the whole
+// file sequentially, and fewer, larger reads keep it close to a plain copy.
+constexpr size_t USERS_STREAM_BUFFER = 64 * 1024;
+static char users_stream_buffer[USERS_STREAM_BUFFER];
+
+int Open_User_File(const char *path)
+{
+    ufp = fopen(path, "r+b");
+    if (!ufp) return 0;
+    setvbuf(ufp, users_stream_buffer, _IOFBF, sizeof users_stream_buffer);
+    return 1;
+}
+
+int32_t User_Record_Pos(int32_t index)
+{
+    if (index < 0 || index > INT32_MAX / USERS_RECORD_SIZE) return -1;
+    return index * USERS_RECORD_SIZE;
+}
+
+void Convert_User_Name(void)
+{
+    uint8_t length = My_Users.Name[0];
+    // A damaged length byte must not carry the move beyond the field.
+    if (length > USER_NAME_MAX) length = USER_NAME_MAX;
+    memmove(My_Users.Name, My_Users.Name + 1, length);
+    My_Users.Name[length] = 0;
+}
+
+// A read that does not return a whole record met the end of the file: a
+// trailing fragment shorter than a record is no record.
+static int read_whole_record(void)
+{
+    return fread(&My_Users, 1, sizeof My_Users, ufp) == sizeof My_Users;
+}
+
+int Read_User_At(int32_t pos)
+{
+    if (!ufp || pos < 0) return 0;
+    if (fseek(ufp, pos, SEEK_SET) != 0) return 0;
+    return read_whole_record();
+}
+
+int Read_Next_User(void)
+{
+    if (!ufp || !read_whole_record()) return 0;
+    Convert_User_Name();
+    return 1;
+}
