@@ -3,8 +3,9 @@
 // understands the ANSI codes (CUP, CUU/CUD/CUF/CUB, ED, EL, SGR 0/1/5/7,
 // 30-37, 40-47, 90-97, 100-107, save/restore cursor) and the AVATAR/0 codes
 // (^L, ^Y repeat, ^V^A attribute, ^V^H goto, ^V^G clear to end of line ...),
-// with PC text-screen wrapping and scrolling.  Text bytes are stored as they
-// come (GB2312 pairs take two cells).
+// wrapping as a real terminal does (writing column 80 leaves a pending wrap
+// that the next printable byte carries out) and scrolling at row 25.  Text
+// bytes are stored as they come (GB2312 pairs take two cells).
 #pragma once
 
 #include <cstddef>
