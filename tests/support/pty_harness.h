@@ -14,6 +14,9 @@
 
 enum class DoorSide { Local, Caller };
 
+// Milliseconds of a clock that only goes forward (for time-outs).
+long long monotonic_ms();
+
 class DoorRun {
 public:
     ~DoorRun();   // kills the door if it still runs
@@ -31,8 +34,15 @@ public:
     bool wait_for_text(const std::string &text, int timeout_ms = 5000);
     // Reads output until nothing arrives for quiet_ms.
     void settle(int quiet_ms = 300);
-    // Waits for the door to end; returns its exit status, or -1 on time-out.
+    // Waits for the door to end; returns its exit status (128 + the signal
+    // number when a signal ended it), or -1 on time-out.
     int wait_exit(int timeout_ms = 5000);
+    // Closes this side of the pty: for a caller, the line's carrier drops.
+    void hang_up();
+    // What the door wrote to its standard error (sanitizer reports, crashes).
+    std::string errors() const;
+    // The device the door uses as its line (DoorSide::Caller), else empty.
+    const std::string &line_path() const { return line_path_; }
     const TermModel &screen() const { return model_; }
     const std::string &output() const { return raw_; }   // every byte read
     pid_t pid() const { return pid_; }
@@ -43,14 +53,21 @@ private:
     std::string raw_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    int slave_fd_ = -1;   // kept open so the line lives until the door opens it
+    int err_fd_ = -1;
     int status_ = -1;
     bool exited_ = false;
+    bool ended_ = false;  // the pty reported end of output
+    std::string line_path_;
 };
 
 template <class Pred> bool DoorRun::wait_until(Pred pred, int timeout_ms)
 {
-    for (int waited = 0; !pred(); waited += 20) {
-        if (waited >= timeout_ms) return false;
+    // Time is measured, not counted per read: a door that writes many small
+    // chunks must not use up the time-out early.
+    const long long deadline = monotonic_ms() + timeout_ms;
+    while (!pred()) {
+        if (monotonic_ms() >= deadline) return false;
         pump(20);
     }
     return true;
