@@ -82,8 +82,8 @@ DoorRun::~DoorRun()
 bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args,
                     DoorSide side, const std::vector<std::string> &env)
 {
-    if (pid_ > 0) return false;
-    std::vector<std::string> argv_s{ZEVOZIVU_BIN};
+    if (pid_ > 0 || access(program_.c_str(), X_OK) != 0) return false;
+    std::vector<std::string> argv_s{program_};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
 
     std::vector<std::string> env_s;

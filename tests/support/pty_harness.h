@@ -25,6 +25,9 @@ public:
     // extra "NAME=value" entries.  Returns false when it cannot start.
     bool start(const std::string &dir, const std::vector<std::string> &args,
                DoorSide side, const std::vector<std::string> &env = {});
+    // Runs another program instead of the door (before start; for testing
+    // the harness itself).
+    void set_program(const std::string &path) { program_ = path; }
     // Sends bytes as keys from this side.
     void send(const std::string &bytes);
     // Reads output into the screen model until pred holds or timeout_ms has
@@ -59,6 +62,7 @@ private:
     bool exited_ = false;
     bool ended_ = false;  // the pty reported end of output
     std::string line_path_;
+    std::string program_ = ZEVOZIVU_BIN;
 };
 
 template <class Pred> bool DoorRun::wait_until(Pred pred, int timeout_ms)

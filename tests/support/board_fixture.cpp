@@ -1,0 +1,34 @@
+// Test boards in temporary directories, and readers for their files.
+#include "tests/support/board_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+bool write_board(const std::string &dir, const std::vector<BoardUser> &users,
+                 const std::vector<std::string> &noedit, const std::string &origin,
+                 const std::string &address)
+{
+    bool ok = write_users_bbs(dir + "/USERS.BBS", users);
+    ok = write_noedit(dir + "/NOEDIT.TXT", noedit) && ok;
+    ok = write_empty_jam_base(dir + "/NOTICES") && ok;
+    return write_door_cfg(dir + "/door.cfg", "USERS.BBS", "NOTICES", origin, address) && ok;
+}
+
+TestBoard::TestBoard(const std::vector<BoardUser> &users, const std::vector<std::string> &noedit)
+{
+    write_board(dir.path(), users, noedit);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_user_record(const std::string &users_bbs, size_t index)
+{
+    std::string all = read_file(users_bbs);
+    size_t at = index * user_field::kRecordSize;
+    if (all.size() < at + user_field::kRecordSize) return {};
+    return all.substr(at, user_field::kRecordSize);
+}

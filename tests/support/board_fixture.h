@@ -1,0 +1,31 @@
+// Boards for tests: a temporary directory holding USERS.BBS, NOEDIT.TXT, an
+// empty JAM base NOTICES and a door.cfg that names them, plus small readers
+// for checking what the door left in those files.
+#pragma once
+
+#include "tests/support/pty_harness.h"
+#include "tools/board_files.h"
+
+#include <string>
+#include <vector>
+
+// Writes the board files into dir; door.cfg names USERS.BBS and NOTICES by
+// relative path, so the door must run with dir as its current directory.
+bool write_board(const std::string &dir, const std::vector<BoardUser> &users,
+                 const std::vector<std::string> &noedit = {},
+                 const std::string &origin = kDemoOrigin,
+                 const std::string &address = kDemoAddress);
+
+// A temporary board that is removed with the object.
+struct TestBoard {
+    TempDir dir;
+    explicit TestBoard(const std::vector<BoardUser> &users = demo_users(),
+                       const std::vector<std::string> &noedit = demo_protected_names());
+    std::string path() const { return dir.path(); }
+    std::string file(const std::string &name) const { return dir.file(name); }
+};
+
+// The whole file, or empty when it cannot be read.
+std::string read_file(const std::string &path);
+// Record index of a user file (1016 bytes), or empty when the file is shorter.
+std::string read_user_record(const std::string &users_bbs, size_t index);
