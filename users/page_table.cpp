@@ -96,7 +96,7 @@ int16_t Pront_P(void)
 {
     if (Cur_User_P <= 0) return 0;
     Cur_User_P--;
-    if (ufp) fseek(ufp, User_Record_Pos(Cur_User_P * All_Row), SEEK_SET);
+    Seek_User_File(User_Record_Pos(Cur_User_P * All_Row));
     load_rows(0, Blank_Row);
     Cur_NO = 0;
     return 1;
@@ -137,7 +137,8 @@ int32_t Selected_User_Pos(void)
 
 int16_t Out_User_Record(void)
 {
-    selected_exists = Read_User_At(Selected_User_Pos()) == 1;
+    int32_t pos = Selected_User_Pos();
+    selected_exists = Read_User_At(pos) == 1 && User_File_Holds(pos) == 1;
     Convert_User_Name();
     return 1;
 }

@@ -28,8 +28,7 @@ int32_t Fild_User_atall(const char *fc)
 {
     char dp[FOLDED_NAME_SIZE];
     char sp[FOLDED_NAME_SIZE];
-    if (!ufp) return -1;
-    rewind(ufp);
+    if (!Seek_User_File(0)) return -1;
     // A text longer than any name is in no name; cutting it to fit dp could
     // make it match one.
     if (strnlen(fc, sizeof dp) >= sizeof dp) return -1;
@@ -42,6 +41,6 @@ int32_t Fild_User_atall(const char *fc)
         if (strstr(sp, dp)) return OFFset;
         OFFset += USERS_RECORD_SIZE;
     }
-    rewind(ufp);
+    Seek_User_File(0);
     return -1;
 }

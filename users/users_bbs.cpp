@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <sys/stat.h>
 
 static_assert(sizeof(USERSrecord) == USERS_RECORD_SIZE, "USERSrecord must be 1016 bytes");
 static_assert(offsetof(USERSrecord, Name) == 0);
@@ -63,11 +64,22 @@ static int read_whole_record(void)
     return fread(&My_Users, 1, sizeof My_Users, ufp) == sizeof My_Users;
 }
 
-int Read_User_At(int32_t pos)
+int Seek_User_File(int32_t pos)
 {
     if (!ufp || pos < 0) return 0;
-    if (fseek(ufp, pos, SEEK_SET) != 0) return 0;
-    return read_whole_record();
+    return fseek(ufp, pos, SEEK_SET) == 0;
+}
+
+int User_File_Holds(int32_t pos)
+{
+    struct stat st;
+    if (!ufp || pos < 0 || fstat(fileno(ufp), &st) != 0) return 0;
+    return st.st_size >= (off_t)pos + USERS_RECORD_SIZE;
+}
+
+int Read_User_At(int32_t pos)
+{
+    return Seek_User_File(pos) && read_whole_record();
 }
 
 int Read_Next_User(void)

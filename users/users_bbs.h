@@ -87,6 +87,12 @@ int32_t User_Record_Pos(int32_t index);
 // Turns My_Users.Name from its stored length-prefixed form into a
 // NUL-terminated string in place.  A length byte above 35 counts as 35.
 void Convert_User_Name(void);
+// Positions ufp at byte position pos.  Returns 1 when done.
+int Seek_User_File(int32_t pos);
+// 1 when the file, as it is now on disk, holds a whole record at pos.  The
+// stream's buffer may still hold records that a shortening of the file has
+// removed; this asks the file itself.
+int User_File_Holds(int32_t pos);
 // Positions ufp at byte position pos and reads one record into My_Users
 // (no name conversion).  Returns 1 when a whole record was read, 0 when the
 // read met the end of the file.

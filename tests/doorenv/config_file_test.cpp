@@ -1,0 +1,184 @@
+// The configuration file reader: line syntax, where the file is found, and
+// the report for a named file that cannot be opened.
+#include "doorenv/config_file.h"
+#include "doorkit/odkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(ConfigLine, SplitsKeywordAndValue)
+{
+    struct Case {
+        std::string line;
+        bool keyword_line;
+        std::string keyword;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"JAMName C:\\RA\\JAM\\NOTICES\n", true, "JAMNAME", "C:\\RA\\JAM\\NOTICES"},
+        {"jamname x", true, "JAMNAME", "x"},
+        {"  \tOrigin\t\tMy Board  the Desk \t\n", true, "ORIGIN", "My Board  the Desk"},
+        {"Origin My Board; since then\n", true, "ORIGIN", "My Board"},
+        {"Origin My Board\r\n", true, "ORIGIN", "My Board"},
+        {"JAMName\n", true, "JAMNAME", ""},
+        {"JAMName   \n", true, "JAMNAME", ""},
+        {"JAMName=x\n", true, "JAMNAME=X", ""},
+        {"Origin \xB2\xE2\xCA\xD4 Board\n", true, "ORIGIN", "\xB2\xE2\xCA\xD4 Board"},
+        {"; just a comment\n", false, "", ""},
+        {"   ;indented comment\n", false, "", ""},
+        {" \t \n", false, "", ""},
+        {"", false, "", ""},
+        {"\n", false, "", ""},
+        {std::string(40, 'k') + " v", true, std::string(32, 'K'), "v"},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> line(c.line.begin(), c.line.end());
+        line.push_back(0);
+        char keyword[33] = "unset";
+        char *value = nullptr;
+        bool got = config_split_line(line.data(), keyword, &value);
+        ASSERT_EQ(got, c.keyword_line) << c.line;
+        if (!got) continue;
+        EXPECT_EQ(std::string(keyword), c.keyword) << c.line;
+        EXPECT_EQ(std::string(value), c.value) << c.line;
+    }
+}
+
+// Every keyword line the reader hands on, in order.
+std::vector<std::pair<std::string, std::string>> seen;
+void record_line(char *keyword, char *options) { seen.emplace_back(keyword, options); }
+
+class ConfigFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd_ = cwd;
+        char tmpl[] = "/tmp/door-cfg-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        seen.clear();
+        od_control.od_config_filename = nullptr;
+        od_control.od_config_function = record_line;
+        od_control.od_error = 0;
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        od_control.od_config_filename = nullptr;
+        od_control.od_config_function = nullptr;
+    }
+    void write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    std::string dir_, old_cwd_;
+};
+
+TEST_F(ConfigFile, DefaultFileHandsEveryKeywordLineOn)
+{
+    write("door.cfg",
+          "; sample\r\n"
+          "Node 1\r\n"
+          "\r\n"
+          "USERS_BBS_Name  C:\\RA\\USERS.BBS\r\n"
+          "Unknown\tvalue here ; comment\r\n"
+          "JAMName\r\n"
+          "Origin last line without end");
+    config_file_read();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"NODE", "1"},
+        {"USERS_BBS_NAME", "C:\\RA\\USERS.BBS"},
+        {"UNKNOWN", "value here"},
+        {"JAMNAME", ""},
+        {"ORIGIN", "last line without end"},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ConfigFile, LongLineIsReadAsTwoLines)
+{
+    // 256 characters make the first line; the 257th starts the next one.
+    std::string first = "Origin " + std::string(249, 'a');
+    ASSERT_EQ(first.size(), 256u);
+    write("door.cfg", first + "Address 6:700/100\r\nNode 2\r\n");
+    config_file_read();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].second, std::string(249, 'a'));
+    EXPECT_EQ(seen[1], std::make_pair(std::string("ADDRESS"), std::string("6:700/100")));
+    EXPECT_EQ(seen[2].first, "NODE");
+}
+
+TEST_F(ConfigFile, CrLfCountsAsOneCharacter)
+{
+    // 255 characters and CR LF fit one line of 256 in text mode.
+    std::string first = "Origin " + std::string(248, 'b');
+    write("door.cfg", first + "\r\nNode 3\r\n");
+    config_file_read();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, "NODE");
+}
+
+TEST_F(ConfigFile, MissingDefaultFileIsSilent)
+{
+    config_file_read();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(od_control.od_error, 0);
+}
+
+TEST_F(ConfigFile, NamedDosPathFallsBackToBareName)
+{
+    write("UP.CFG", "Node 7\n");
+    od_control.od_config_filename = "D:\\CFG\\UP.CFG";
+    config_file_read();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, "7");
+}
+
+TEST_F(ConfigFile, NamedDosPathWithDirectoryIsTriedAsLinuxPath)
+{
+    ASSERT_EQ(mkdir((dir_ + "/cfg").c_str(), 0755), 0);
+    write("cfg/up.cfg", "Node 8\n");
+    write("up.cfg", "Node 9\n");
+    std::string name = "C:" + dir_ + "/cfg/up.cfg";
+    for (char &c : name) if (c == '/') c = '\\';
+    od_control.od_config_filename = name.c_str();
+    config_file_read();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, "8");
+}
+
+TEST_F(ConfigFile, NamedFileThatCannotBeOpenedEndsTheProgram)
+{
+    const std::string out = dir_ + "/stdout.txt";
+    EXPECT_EXIT(
+        {
+            if (!freopen(out.c_str(), "w", stdout)) _exit(99);
+            memcpy(od_control.od_prog_name, "[PROG]", 7);
+            od_control.od_errorlevel[1] = 0;
+            od_control.od_config_filename = "D:\\CFG\\NONE.CFG";
+            config_file_read();
+            _exit(98);   // not reached
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[PROG]: Unable to access configuration file.\n");
+}
+
+}  // namespace
