@@ -1,3 +1,56 @@
-// STUB main.
+// The door's entry point: configures and starts the kit, opens the user file
+// and the protected-user list, draws the main screen and the first page, and
+// runs the command loop.  Returning from main ends the call: the kit's exit
+// handler then hands the caller back to the board.
 #include "doorkit/odkit.h"
-int main(int argc, char *argv[]) { od_parse_cmd_line(argc, argv); od_init(); return 0; }
+#include "shell/command_loop.h"
+#include "shell/main_screen.h"
+#include "shell/settings.h"
+#include "users/noedit.h"
+#include "users/page_table.h"
+#include "users/users_bbs.h"
+
+#include <cstdio>
+#include <cstring>
+
+static const char Program_Name[] = "[Tessvoln之二  Quorvane]";
+static const char Log_File_Name[] = "ZEVOZIVU.LOG";
+static_assert(sizeof Program_Name <= sizeof od_control.od_prog_name);
+static_assert(sizeof Log_File_Name <= sizeof od_control.od_logfile_name);
+
+int main(int argc, char *argv[])
+{
+    memcpy(od_control.od_prog_name, Program_Name, sizeof Program_Name);
+    od_parse_cmd_line(argc, argv);
+    od_control.od_config_file = ODConfigInit;
+    od_control.od_config_function = custom_line_function;
+    od_control.od_mps = ODMPSEnable;
+    od_control.od_logfile = ODLogEnable;
+    memcpy(od_control.od_logfile_name, Log_File_Name, sizeof Log_File_Name);
+    od_init();
+
+    // The local Up and Down arrows are the door's, not time adjustment.
+    od_control.key_moretime = 0;
+    od_control.key_lesstime = 0;
+
+    if (!Open_User_File(users_full_path)) {
+        od_printf("\r\n不能找到 或 不能打开该文件 ...");
+        od_get_key(TRUE);
+        return 0;
+    }
+    nfp = fopen("NOEDIT.TXT", "r");
+
+    Draw_Main_Screen();
+    if (Next_P() == 0) {
+        od_printf("\r\n没有用户   退出...\r\n");
+        od_get_key(TRUE);
+        return 0;
+    }
+    Draw_Menu_Line();
+    Out_All_Disp();
+    Cur_NO = 0;
+    Out_Hot();
+
+    Command_Loop();
+    return 0;
+}
