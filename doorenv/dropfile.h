@@ -20,6 +20,19 @@ extern CallStart call_start;
 // line's call).  Ends the process with the start-up report on failure.
 void dropfile_start_call(void);
 
+// The parts of dropfile_start_call, for callers that handle the failure
+// themselves.  dropfile_choose_source applies the terminal defaults and
+// fills the call values from local mode, the custom file, the board's file
+// or the command line; false when there is no usable source.
+bool dropfile_choose_source(void);
+// Minutes left at start, the maximum door time, "Sysop" for an empty
+// sysop name, the local-mode name preset, the rate as read.
+void dropfile_settle_call(void);
+
+// True when local mode started without a user name (the name window is
+// due).
+extern bool dropfile_name_window_wanted;
+
 // In local mode without a user name: the window in which the operator types
 // the name he is to be known by.  Does nothing otherwise.
 void dropfile_local_name_window(void);

@@ -1,13 +1,22 @@
-// The log file: heading and entry lines of each call.
+// The log file: heading and entry lines of each call, the closing line at
+// the end of the call, and the kit's message, day and month tables.  Owns
+// the open log stream.
 #pragma once
 
 #include <ctime>
 
+// Fills od_logfile_messages, od_day and od_month where an entry is unset.
+void log_fill_tables(void);
 // Opens the log at the end of start-up and writes the heading and the
-// "entering door" entry.  Does nothing when logging is off.
+// "entering door" entry.  Does nothing when logging is off or the file
+// cannot be opened (then nothing is logged in this run).
 void log_open(void);
 // Writes the closing entry (index into od_control.od_logfile_messages, or -1
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
+// Nothing more is written in this run.
 void log_close(int message_index, int errorlevel);
-// Clock used for log lines; tests replace it.
+// Clock used for log lines; null means time().  Tests replace it.
 extern time_t (*log_clock)(void);
+// Forgets that the log was opened and closed (tests run several calls in
+// one process).
+void log_reset(void);

@@ -22,6 +22,7 @@ void ODMPSEnable(void) {}
 void ODLogEnable(void) {}
 
 bool od_kit_active(void) { return kit_started; }
+void od_kit_mark_ended(void) { kit_started = false; }
 
 static void exit_handler(void)
 {
@@ -34,6 +35,7 @@ void od_init(void)
     if (kit_started || in_init) return;   // also a call from the keyword handler
     in_init = true;
 
+    log_fill_tables();
     kit_config_begin();
     if (od_control.od_config_file) config_file_read();
     kit_config_end();

@@ -1,0 +1,97 @@
+// Kit-internal side of the door information files: the lines and the
+// EXITINFO.BBS record kept for the write-back at the end of the call, the
+// search for the file, and one reader per kind.  Only doorenv/ uses this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// ---- what is kept for the write-back ----
+
+constexpr size_t DROP_LINE_WIDTH = 79;      // characters kept of each line
+constexpr int DROP_LINES_MAX = 52;          // longest kind: DOOR.SYS
+constexpr size_t DROP_PATH_CAP = 128;       // CallStart path and dir
+constexpr size_t EXITINFO_MIN = 452;
+constexpr size_t EXITINFO_BASE = 476;
+constexpr size_t EXITINFO_EXT = 1493;       // base and its 1017-byte extension
+constexpr size_t EXITINFO_902 = 902;
+constexpr size_t EXITINFO_RA2 = 2363;
+
+// The text file's lines as read (line ends removed, each cut to 79
+// characters).  For DOOR.SYS the conference continuation lines are left
+// out, so line[n - 1] is line n of the numbering that the values use.
+struct DropText {
+    int count;
+    char line[DROP_LINES_MAX][DROP_LINE_WIDTH + 1];
+};
+extern DropText drop_text;
+
+// The EXITINFO.BBS record in the form it was read.
+struct ExitInfoRecord {
+    size_t length;
+    unsigned char data[EXITINFO_RA2];
+};
+extern ExitInfoRecord exitinfo_record;
+
+// ---- the search table ----
+
+constexpr int SEARCH_NAMES = 11;
+// Positions of the search table.
+constexpr int POS_EXITINFO = 0;
+constexpr int POS_NODE_DORINFO = 1;
+constexpr int POS_DORINFO1 = 2;
+constexpr int POS_CHAIN = 3;
+constexpr int POS_SFDOORS = 4;
+constexpr int POS_DOOR_SYS = 5;
+constexpr int POS_CALLINFO = 6;
+constexpr int POS_SFMAIN = 7;
+constexpr int POS_SFSYSOP = 10;
+
+// The node's DORINFO name ("DORINFO3.DEF", "DORINFOC.DEF", "DORINFO1.DEF").
+void dropfile_node_name(int node, char out[13]);
+// The search table's name at a position for this node.
+const char *dropfile_search_name(int position, int node, char node_name[13]);
+// Finds name in dir without regard to case: a regular file that can be
+// opened for reading.  Fills path (capacity DROP_PATH_CAP) and mtime.
+bool dropfile_find(const char *dir, const char *name, char *path, time_t *mtime);
+// The search table position that a file's name gives (the DORINFO rule
+// first), or -1 when the name ends with none of them.
+int dropfile_position_of(const char *path, int node);
+
+// Locates the door information file: info_path naming a file, else the
+// search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
+// (capacity DROP_PATH_CAP each) and the search table position found.
+bool dropfile_locate(char *path, char *dir, int *position);
+
+// ---- reading ----
+
+// Reads the lines of a text file into drop_text, at most DROP_LINES_MAX.
+// door_sys: leave out the conference continuation lines after line 23.
+// Returns false when the file cannot be opened.
+bool drop_load_lines(const char *path, bool door_sys);
+// Line n (from 1) of drop_text; "" beyond the end.
+const char *drop_line(int n);
+// A decimal number from the start of text: leading blanks and a sign
+// allowed, 0 without digits.
+long drop_number(const char *text);
+// Copies at most width bytes of src into dst (which holds width + 1).
+void drop_copy(char *dst, const char *src, size_t width);
+// As drop_copy, then brought to name case.
+void drop_copy_name(char *dst, const char *src, size_t width);
+// "COMn..." at the start of text: n, or -1 when text does not start so.
+int drop_com_number(const char *text);
+
+// One reader per kind.  Each fills the call values in od_control and sets
+// od_info_type; returns false when the file cannot be read in full (it then
+// counts as no file found).
+bool dropfile_read_dorinfo(const char *path);
+bool dropfile_read_exitinfo(const char *path, const char *dir);
+bool dropfile_read_chain(const char *path);
+bool dropfile_read_sfdoors(const char *path);
+bool dropfile_read_door_sys(const char *path);
+bool dropfile_read_callinfo(const char *path);
+
+// Reads the file at a search table position with its reader.
+bool dropfile_read(int position, const char *path, const char *dir);
