@@ -1,0 +1,303 @@
+// Appends one message to a JAM base; see jam.h.  Every file is opened and
+// everything needed is read and checked before the first byte is written.
+// The writes then go text first, header second, index third and the base
+// header's counters last, so that a reader never finds an index record
+// pointing at a header or text that is not there yet; a write that fails is
+// undone by cutting the files back to their old lengths.
+#include "notice/jam.h"
+
+#include "notice/crc32.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little,
+              "JAM records are written as little-endian blocks");
+
+Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
+uint32_t Jam_Lock_Timeout_Ms = 10000;
+
+constexpr size_t PATH_SIZE = 1024;      // HmbTxt
+constexpr size_t SUBFIELD_SIZE = 2048;  // SubTxt
+constexpr size_t ID_SIZE = 80;          // IdTxt
+constexpr size_t COPY_SIZE = 8192;
+constexpr uint32_t LOCK_RETRY_MS = 100;
+constexpr int32_t MSG_ATTRIB = 0x11;    // LOCAL and SENT
+static const char Program_Id[] = "VARNO1.1 ";
+
+enum SubfieldType : int32_t {
+    SUB_OADDRESS = 0,
+    SUB_DADDRESS = 1,
+    SUB_SENDERNAME = 2,
+    SUB_RECEIVERNAME = 3,
+    SUB_MSGID = 4,
+    SUB_SUBJECT = 6,
+    SUB_PID = 7,
+};
+
+uint32_t Jam_Local_Clock(void)
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) return (uint32_t)now;
+    return (uint32_t)(now + local.tm_gmtoff);
+}
+
+/* ==== File helpers ==== */
+
+// Whole-block positional reads and writes: 1 done, 0 short or failed.
+static int read_at(int fd, int64_t pos, void *data, size_t length)
+{
+    uint8_t *p = (uint8_t *)data;
+    while (length > 0) {
+        ssize_t n = pread(fd, p, length, (off_t)pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        p += n;
+        pos += n;
+        length -= (size_t)n;
+    }
+    return 1;
+}
+
+static int write_at(int fd, int64_t pos, const void *data, size_t length)
+{
+    const uint8_t *p = (const uint8_t *)data;
+    while (length > 0) {
+        ssize_t n = pwrite(fd, p, length, (off_t)pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        p += n;
+        pos += n;
+        length -= (size_t)n;
+    }
+    return 1;
+}
+
+// Length of an open regular file, or -1.
+static int64_t file_length(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return (int64_t)st.st_size;
+}
+
+// base + ext into out; 0 when it does not fit.
+static int form_path(char *out, const char *base, const char *ext)
+{
+    int n = snprintf(out, PATH_SIZE, "%s%s", base, ext);
+    return n > 0 && (size_t)n < PATH_SIZE;
+}
+
+// The base's lock: a write lock on byte 0 of the .jhr file, as the board's
+// tossers take it.  Retried until Jam_Lock_Timeout_Ms has passed.
+static int lock_base(int fd)
+{
+    struct flock lock;
+    memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    for (uint32_t waited = 0;; waited += LOCK_RETRY_MS) {
+        if (fcntl(fd, F_SETLK, &lock) == 0) return 1;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return 0;
+        if (waited >= Jam_Lock_Timeout_Ms) return 0;
+        usleep(LOCK_RETRY_MS * 1000);
+    }
+}
+
+static void unlock_base(int fd)
+{
+    struct flock lock;
+    memset(&lock, 0, sizeof lock);
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    fcntl(fd, F_SETLK, &lock);
+}
+
+/* ==== One append ==== */
+
+// The open files and what was read from them for one call.
+static int Jhr_Fd, Jdt_Fd, Jdx_Fd, Txt_Fd;
+static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
+static uint8_t SubTxt[SUBFIELD_SIZE];
+static size_t Sub_Len;
+
+static void close_all(void)
+{
+    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
+    for (int *fd : fds) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+// Opens the four files; 1 when all are open.
+static int open_all(const char *JamFile, const char *text_file)
+{
+    char HmbTxt[PATH_SIZE];
+    Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
+    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
+    if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
+    if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
+    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0 && Txt_Fd >= 0;
+}
+
+// The files' lengths, measured under the lock: another writer may have
+// appended between the opening and the lock.  1 when all are regular files.
+static int measure_all(void)
+{
+    Jhr_Len = file_length(Jhr_Fd);
+    Jdt_Len = file_length(Jdt_Fd);
+    Jdx_Len = file_length(Jdx_Fd);
+    Txt_Len = file_length(Txt_Fd);
+    return Jhr_Len >= 0 && Jdt_Len >= 0 && Jdx_Len >= 0 && Txt_Len >= 0;
+}
+
+// Where the new header goes: behind the last message's header and its
+// subfields, or at 1024 in a base without messages.  -1 when the last index
+// record does not point at a whole message header within the header file.
+static int64_t new_header_pos(int64_t records)
+{
+    if (records == 0) return JAM_BASE_HEADER_SIZE;
+    JDXStru last;
+    if (!read_at(Jdx_Fd, (records - 1) * (int64_t)sizeof last, &last, sizeof last)) return -1;
+    int64_t pos = (uint32_t)last.HdrOfs;
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof(JAMHDRrecord) > Jhr_Len) return -1;
+    JAMHDRrecord header;
+    if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
+    if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
+    int64_t end = pos + (int64_t)sizeof header + header.SubFieldLen;
+    return end <= Jhr_Len ? end : -1;
+}
+
+// Appends one subfield to SubTxt; the buffer holds the largest envelope
+// with room to spare, so the check only guards the buffer.
+static void add_subfield(int32_t type, const char *data, size_t length)
+{
+    SubHdr head = {type, (int32_t)length};
+    if (Sub_Len + sizeof head + length > sizeof SubTxt) return;
+    memcpy(SubTxt + Sub_Len, &head, sizeof head);
+    memcpy(SubTxt + Sub_Len + sizeof head, data, length);
+    Sub_Len += sizeof head + length;
+}
+
+static void add_string_subfield(int32_t type, const char *text, size_t width)
+{
+    add_subfield(type, text, strnlen(text, width));
+}
+
+// Copies the text file's Txt_Len bytes to the end of the .jdt file.
+static int copy_text(int64_t offset)
+{
+    uint8_t buffer[COPY_SIZE];
+    for (int64_t done = 0; done < Txt_Len;) {
+        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof buffer ? Txt_Len - done
+                                                                       : (int64_t)sizeof buffer);
+        if (!read_at(Txt_Fd, done, buffer, want)) return 0;
+        if (!write_at(Jdt_Fd, offset + done, buffer, want)) return 0;
+        done += (int64_t)want;
+    }
+    return 1;
+}
+
+// Undoes a partly written message: every file back to its old length.
+// Nothing more can be done when that fails too; the result is -1 either way.
+static void cut_back(void)
+{
+    int fds[] = {Jdt_Fd, Jhr_Fd, Jdx_Fd};
+    int64_t lengths[] = {Jdt_Len, Jhr_Len, Jdx_Len};
+    for (int i = 0; i < 3; i++)
+        if (ftruncate(fds[i], (off_t)lengths[i]) != 0) continue;
+}
+
+// The body of WriteJamMsg with the files open and the base locked.
+static int32_t append_message(const UserMsg &Head)
+{
+    // Base header: signature, counters, number of index record 0.
+    uint8_t base[24];
+    if (!measure_all()) return -1;
+    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_at(Jhr_Fd, 0, base, sizeof base)) return -1;
+    if (memcmp(base, "JAM", 4) != 0) return -1;
+    uint32_t counters[2], base_msg_num;
+    memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
+    memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
+
+    int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
+    int64_t hdr_pos = new_header_pos(records);
+    if (hdr_pos < 0) return -1;
+    int64_t msg_num = (int64_t)base_msg_num + records;
+
+    // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
+    char IdTxt[ID_SIZE];
+    uint32_t id_time = Jam_Clock();
+    int from_len = (int)strnlen(Head.FromBBS, sizeof Head.FromBBS);
+    snprintf(IdTxt, sizeof IdTxt, "%.*s %lx", from_len, Head.FromBBS, (unsigned long)id_time);
+    Sub_Len = 0;
+    add_string_subfield(SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);
+    add_string_subfield(SUB_OADDRESS, Head.FromBBS, sizeof Head.FromBBS);
+    add_string_subfield(SUB_RECEIVERNAME, Head.ToWho, sizeof Head.ToWho);
+    add_string_subfield(SUB_DADDRESS, Head.ToBBS, sizeof Head.ToBBS);
+    add_string_subfield(SUB_SUBJECT, Head.Subject, sizeof Head.Subject);
+    add_string_subfield(SUB_MSGID, IdTxt, sizeof IdTxt);
+    add_subfield(SUB_PID, Program_Id, sizeof Program_Id - 1);
+
+    JAMHDRrecord header;
+    memset(&header, 0, sizeof header);
+    memcpy(header.Signature, "JAM", 4);
+    header.Revision = 1;
+    header.SubFieldLen = (uint32_t)Sub_Len;
+    header.MsgIDCrc = (int32_t)Jam_Clock();
+    header.DateWrite = (int32_t)Jam_Clock();
+    header.MsgNum = (int32_t)msg_num;
+    header.Attrib = MSG_ATTRIB;
+    header.Offset = (int32_t)Jdt_Len;
+    header.TxtLen = (int32_t)Txt_Len;
+    header.PasswordCrc = -1;
+
+    // Every position and count must fit the records' 32-bit fields.
+    if (msg_num > INT32_MAX || Jdt_Len + Txt_Len > INT32_MAX ||
+        hdr_pos + (int64_t)(sizeof header + Sub_Len) > INT32_MAX)
+        return -1;
+
+    JDXStru index;
+    size_t to_len = strnlen(Head.ToWho, sizeof Head.ToWho);
+    index.UserCrc = (int32_t)Jam_Name_Crc(Head.ToWho, to_len);
+    index.HdrOfs = (int32_t)hdr_pos;
+    counters[0]++;
+    counters[1]++;
+
+    if (copy_text(Jdt_Len) && write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
+        write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
+        write_at(Jdx_Fd, records * (int64_t)sizeof index, &index, sizeof index) &&
+        write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, counters, sizeof counters))
+        return (int32_t)msg_num;
+    cut_back();
+    return -1;
+}
+
+int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
+{
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+
+    int32_t result = -1;
+    if (open_all(JamFile, text_file) && lock_base(Jhr_Fd)) {
+        result = append_message(Head);
+        unlock_base(Jhr_Fd);
+    }
+    close_all();
+    return result;
+}

@@ -1,0 +1,104 @@
+// The JAM message base writer: the on-disk records of a base (index record,
+// subfield head, message header), the envelope of one message, and
+// WriteJamMsg, which appends one message to an existing base.  The base is
+// shared with the board, its tossers and its readers, so a message is either
+// appended whole, under the base's lock, or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Widths of the envelope's fields, terminator included.  A user name holds
+// up to 35 characters, so the name fields take 36 bytes.
+constexpr size_t MSG_NAME_SIZE = 36;
+constexpr size_t MSG_ADDRESS_SIZE = 20;
+constexpr size_t MSG_SUBJECT_SIZE = 80;
+constexpr size_t MSG_FILE_NAME_SIZE = 80;
+
+// The envelope of one message: NUL-terminated byte strings.
+struct UserMsg {
+    char FromWho[MSG_NAME_SIZE];            // sender's name
+    char ToWho[MSG_NAME_SIZE];              // recipient's name
+    char FromBBS[MSG_ADDRESS_SIZE];         // origin address
+    char ToBBS[MSG_ADDRESS_SIZE];           // destination address
+    char Subject[MSG_SUBJECT_SIZE];
+    char MsgFileName[MSG_FILE_NAME_SIZE];   // file whose bytes become the text
+};
+
+#pragma pack(push, 1)
+// One record of the .jdx index: the recipient's name checksum and where the
+// message header sits in the .jhr file.
+struct JDXStru {
+    int32_t UserCrc;
+    int32_t HdrOfs;
+};
+
+// The head of one subfield in the .jhr file; MsgLen data bytes follow it.
+struct SubHdr {
+    int32_t MsgId;    // subfield type (16 bits) and a 16-bit zero
+    int32_t MsgLen;
+};
+
+// The fixed part of a message header; SubFieldLen bytes of subfields follow.
+struct JAMHDRrecord {
+    uint8_t Signature[4];    // "JAM" and a zero byte
+    int16_t Revision;        // 1
+    int16_t RevWord;
+    uint32_t SubFieldLen;
+    int32_t TimeRead;
+    int32_t MsgIDCrc;        // the time of writing, as DateWrite
+    int32_t RepCrc;
+    uint8_t RepTo;
+    uint8_t Rep1st;
+    uint8_t RepRead;
+    uint8_t Unknow[9];
+    int32_t DateWrite;       // local time, seconds since 1970
+    int32_t DateReceived;
+    int32_t DateProcess;
+    int32_t MsgNum;
+    int32_t Attrib;
+    int32_t Attrib2;
+    int32_t Offset;          // where the text starts in the .jdt file
+    int32_t TxtLen;
+    int32_t PasswordCrc;     // -1: no password
+    int16_t Cost;
+    int16_t Unknow2;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(JDXStru) == 8);
+static_assert(sizeof(SubHdr) == 8);
+static_assert(sizeof(JAMHDRrecord) == 76);
+static_assert(offsetof(JAMHDRrecord, SubFieldLen) == 8);
+static_assert(offsetof(JAMHDRrecord, MsgIDCrc) == 16);
+static_assert(offsetof(JAMHDRrecord, DateWrite) == 36);
+static_assert(offsetof(JAMHDRrecord, MsgNum) == 48);
+static_assert(offsetof(JAMHDRrecord, Attrib) == 52);
+static_assert(offsetof(JAMHDRrecord, Offset) == 60);
+static_assert(offsetof(JAMHDRrecord, PasswordCrc) == 68);
+static_assert(offsetof(JAMHDRrecord, Cost) == 72);
+
+// The base header: the first 1024 bytes of the .jhr file.  The writer reads
+// the first 24 of them and writes only ModCounter and ActiveMsgs.
+constexpr int32_t JAM_BASE_HEADER_SIZE = 1024;
+constexpr int32_t JAM_BASE_MOD_COUNTER = 8;
+constexpr int32_t JAM_BASE_ACTIVE_MSGS = 12;
+constexpr int32_t JAM_BASE_MSG_NUM = 20;
+
+// The clock for the three time values of a message: seconds since 1970 of
+// the local wall-clock reading.  Tests replace it.
+typedef uint32_t (*Jam_Clock_Function)(void);
+extern Jam_Clock_Function Jam_Clock;
+uint32_t Jam_Local_Clock(void);
+
+// How long a writer waits for the base's lock before giving up.
+extern uint32_t Jam_Lock_Timeout_Ms;
+
+// Appends one message to the base JamFile (path without extension; the
+// files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
+// bytes of the file Head.MsgFileName as its text.  Returns the new message's
+// number (the base's BaseMsgNum plus the index records found, 1 for the
+// first message of a new base), or -1 when nothing was written: a file
+// missing or unreadable, a damaged base, the lock not taken in time, or a
+// write that failed and was undone.
+int32_t WriteJamMsg(const char *JamFile, UserMsg Head);
