@@ -6,6 +6,7 @@
 #include "doorenv/cmdline.h"
 #include "doorenv/dropfile.h"
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
 #include "tests/support/pty_harness.h"
 
@@ -21,7 +22,8 @@
 #include <utime.h>
 #include <vector>
 
-// Call values as od_parse_cmd_line leaves them without options.
+// Call values as od_parse_cmd_line leaves them without options, and no
+// configuration keywords.
 inline void reset_call_values()
 {
     memset(&od_control, 0, sizeof od_control);
@@ -32,6 +34,8 @@ inline void reset_call_values()
     od_control.od_node = 1;
     cmdline_state.parsed = true;
     strcpy(od_control.od_prog_name, "[Tessvoln之二  Quorvane]");
+    kit_config_begin();   // forgets keywords of an earlier case
+    kit_config_end();
 }
 
 class DropDir : public ::testing::Test {
