@@ -1,0 +1,182 @@
+// The level change flow: protected-user test, user data box, new level,
+// then for another user's record the reason, the notice file and the JAM
+// message, and only after the notice is posted the record's write-back.  A
+// level is never changed without its notice: when the notice cannot be
+// written or posted the flow shows so and leaves the record as it is.
+#include "notice/level_change.h"
+
+#include "doorenv/dos_path.h"
+#include "doorkit/odkit.h"
+#include "notice/jam.h"
+#include "notice/level_flow.h"
+#include "notice/notice_text.h"
+#include "shell/settings.h"
+#include "users/noedit.h"
+#include "users/page_table.h"
+#include "users/users_bbs.h"
+
+#include <cstring>
+#include <unistd.h>
+
+uint8_t New_SE;
+
+const char Notice_Failed_Text[] = "===> 通知失败, 级别未改";
+
+constexpr uint32_t PAUSE_MS = 2000;
+constexpr uint8_t EDIT_DONE_ATTR = 27;     // light cyan on blue
+constexpr uint8_t EDIT_ACTIVE_ATTR = 26;   // light green on blue
+constexpr char EDIT_BLANK = (char)176;
+constexpr uint16_t EDIT_FLAGS = EDIT_FLAG_EDIT_STRING | EDIT_FLAG_ALLOW_CANCEL;
+constexpr int RESULT_ROW = 22;
+constexpr int RESULT_COL = 55;
+constexpr size_t LEVEL_TEXT_SIZE = 11;
+constexpr size_t REASON_TEXT_SIZE = 60;
+
+static const char Level_Field[] = "999999";
+static const char Reason_Field[] = "???????????????????????????????????";
+static_assert(sizeof Reason_Field - 1 == REASON_MAX);
+static_assert(REASON_MAX < REASON_TEXT_SIZE);
+
+/* ==== Screen steps ==== */
+
+void Show_User_Record(void)
+{
+    od_set_color(14, 7);
+    od_set_cursor(7, Disp_Col2);
+    od_disp_str("┌──────┐");
+    od_set_cursor(8, Disp_Col2);
+    od_disp_str("│用 户  资 料│");
+    od_set_cursor(9, Disp_Col2);
+    od_disp_str("└──────┘");
+    od_set_color(15, 0);
+    od_set_cursor(10, Disp_Col2);
+    od_printf("用户名:%s", (const char *)My_Users.Name);
+    od_set_cursor(11, Disp_Col2);
+    od_printf("级  别:%u", (unsigned)My_Users.Security);
+    od_set_cursor(12, Disp_Col2);
+    od_printf("信用点:%ld", (long)My_Users.Credit);
+}
+
+uint8_t Level_From_Text(const char *text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    // Only the low 8 bits are kept, so unsigned wrap-around gives them
+    // exactly however long the digits run.
+    unsigned value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) value = value * 10 + (unsigned)(*text - '0');
+    return (uint8_t)(negative ? 0u - value : value);
+}
+
+uint8_t Enter_New_SE(void)
+{
+    char temp_s[LEVEL_TEXT_SIZE];
+    temp_s[0] = 0;
+    od_set_cursor(14, Disp_Col2);
+    od_disp_str("新的级别数");
+    uint16_t result = od_edit_str(temp_s, Level_Field, 15, 62, EDIT_DONE_ATTR, EDIT_ACTIVE_ATTR,
+                                  EDIT_BLANK, EDIT_FLAGS);
+    if (result != EDIT_RETURN_ACCEPT) return 0;
+    return Level_From_Text(temp_s);
+}
+
+static void show_protected(int row)
+{
+    od_set_color(14, 0);
+    od_set_cursor(row, Disp_Col2);
+    od_printf("%s", (const char *)My_Users.Name);
+    od_set_cursor(row + 1, Disp_Col2);
+    od_disp_str("< 不 能 修 改 >");
+    od_sleep(PAUSE_MS);
+}
+
+static void show_notice_failed(void)
+{
+    od_set_cursor(RESULT_ROW, RESULT_COL);
+    od_disp_str(Notice_Failed_Text);
+    od_sleep(PAUSE_MS);
+}
+
+/* ==== Write-back ==== */
+
+int ChangSE_atall(int32_t pos)
+{
+    // The stored bytes are read again, so that the name goes back in its
+    // length-prefixed form and only Security differs from the file.  A
+    // position without a whole record behind it is never written.
+    if (!Read_User_At(pos)) return 0;
+    My_Users.Security = New_SE;
+    if (fseek(ufp, pos, SEEK_SET) != 0) return 0;
+    if (fwrite(&My_Users, 1, sizeof My_Users, ufp) != sizeof My_Users) return 0;
+    // The board ends a door with a signal when the caller hangs up: the
+    // change must be in the file before anything else happens.
+    if (fflush(ufp) != 0) return 0;
+    fsync(fileno(ufp));
+    return 1;
+}
+
+int ChangSE(void)
+{
+    return ChangSE_atall(Selected_User_Pos());
+}
+
+/* ==== The notice ==== */
+
+// Asks the reason, writes the notice file and posts the message.  Returns
+// the message number, or -1 when the notice did not reach the base (the
+// failure is shown then).
+static int32_t post_notice(uint16_t old_level)
+{
+    char temp_s[REASON_TEXT_SIZE];
+    od_set_cursor(RESULT_ROW, 2);
+    od_printf("留言:%69s", "");
+    temp_s[0] = 0;
+    od_edit_str(temp_s, Reason_Field, RESULT_ROW, 10, EDIT_DONE_ATTR, EDIT_ACTIVE_ATTR,
+                EDIT_BLANK, EDIT_FLAGS);
+
+    NoticeFacts facts = {od_control.user_name, (const char *)My_Users.Name, old_level,
+                         New_SE, temp_s, od_control.system_name, Origin, Address};
+    UserMsg msg;
+    char jam_path[JAM_NAME_SIZE];
+    if (!Write_Notice_File(Notice_File_Name, facts) ||
+        !dos_path(JamName, jam_path, sizeof jam_path)) {
+        show_notice_failed();
+        return -1;
+    }
+    Fill_Notice_Envelope(&msg, facts, Notice_File_Name);
+    od_set_cursor(RESULT_ROW, RESULT_COL);
+    int32_t number = WriteJamMsg(jam_path, msg);
+    if (number < 0) {
+        show_notice_failed();
+        return -1;
+    }
+    od_printf("===> OK, 通知信号为%ld", (long)number);
+    return number;
+}
+
+/* ==== The flow ==== */
+
+void Change_User_Level(bool from_search, int32_t offset)
+{
+    if (Find_NO_Edit((const char *)My_Users.Name)) {
+        show_protected(from_search ? 8 : 5);
+        return;
+    }
+    Show_User_Record();
+    New_SE = Enter_New_SE();
+    if (New_SE == 0) return;
+
+    // Exact bytes: a name that differs only in letter case is another user.
+    bool own = strncmp((const char *)My_Users.Name, od_control.user_name,
+                       sizeof od_control.user_name) == 0;
+    if (!own) {
+        if (post_notice(My_Users.Security) < 0) return;
+    } else {
+        od_control.user_security = New_SE;
+        od_set_cursor(RESULT_ROW, RESULT_COL);
+        od_disp_str("-OK- 不要告诉别人! －K.TR");
+    }
+    if (from_search) ChangSE_atall(offset);
+    else ChangSE();
+}
