@@ -186,8 +186,11 @@ void od_parse_cmd_line(int argc, char *argv[])
     od_control.user_ansi = true;
     od_control.user_timelimit = 60;
     cmdline_state.parsed = true;
+    // The list ends at argc or at its first null entry, whichever comes first.
+    for (int n = 1; n < argc; n++)
+        if (!argv[n]) { argc = n; break; }
 
-    for (int i = 1; i < argc && argv[i]; i++) {
+    for (int i = 1; i < argc; i++) {
         Option option = classify(argv[i]);
         const char *typed = argv[i];
         bool takes_value = option == OPT_CONFIG || option == OPT_BPS ||
@@ -196,7 +199,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             option == OPT_TIMELEFT || option == OPT_SECURITY || option == OPT_HANDLE;
         const char *value = nullptr;
         if (takes_value) {
-            if (i + 1 >= argc || !argv[i + 1]) missing_parameter(typed);
+            if (i + 1 >= argc) missing_parameter(typed);
             value = argv[++i];
         }
 

@@ -2,6 +2,7 @@
 // hours by weekday, node number, line overrides, defaults and the held-back
 // settings.
 #include "doorenv/cmdline.h"
+#include "doorenv/config_file.h"
 #include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -481,6 +483,41 @@ TEST_F(Keywords, KeywordTablesFilled)
     EXPECT_STREQ(od_control.od_cfg_text[48], "NoDTRDisable");
     EXPECT_STREQ(od_control.od_cfg_lines[24], "RIP");
     EXPECT_STREQ(od_control.od_color_names[11], "FLASHING");
+}
+
+TEST_F(Keywords, ThroughTheConfigurationFile)
+{
+    namespace fs = std::filesystem;
+    fs::path cfg = fs::temp_directory_path() / ("kw_" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(cfg, std::ios::binary)
+        << "; configuration of the security level door\r\n"
+           "Node            1\r\n"
+           "bbsdir          C:\\RA\\NODE1\r\n"
+           "LOGFILENAME     C:\\RA\\LOGS\\ZEVOZIVU.LOG\r\n"
+           "MaximumDoorTime 30\r\n"
+           "\tInactivityTimeout\t300   ; five minutes\r\n"
+           "Personality     RemoteAccess\r\n"
+           "MondayPagingHours 09:30 17:00\r\n"
+           "PortAddress=3F8\r\n"                  // joined: nobody's keyword
+           "USERS_BBS_Name  C:\\RA\\MSGBASE\\USERS.BBS\r\n";
+    std::string name = cfg.string();
+    od_control.od_config_filename = name.c_str();
+    od_control.od_config_file = ODConfigInit;
+    od_control.od_mps = ODMPSEnable;
+    config_file_read();
+    kit_config_end();
+    kit_config_settle_node();
+    kit_config_defaults();
+    kit_config_apply_held_back();
+    EXPECT_EQ(od_control.od_node, 1);
+    EXPECT_STREQ(od_control.info_path, "C:\\RA\\NODE1");
+    EXPECT_STREQ(od_control.od_logfile_name, "C:\\RA\\LOGS\\ZEVOZIVU.LOG");
+    EXPECT_EQ(od_control.od_maxtime, 30);
+    EXPECT_EQ(od_control.od_inactivity, 300);
+    EXPECT_STREQ(kit_config_personality(), "REMOTEACCESS");
+    EXPECT_EQ(od_control.od_pagestartmin, 570);
+    EXPECT_EQ(od_control.od_com_address, 0);
+    fs::remove(cfg);
 }
 
 }  // namespace
