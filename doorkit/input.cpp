@@ -1,11 +1,106 @@
-// STUB: keys from both sides.
-#include "doorkit/odkit.h"
+// Keys from both keyboards as the door reads them: the input queue (a fixed
+// ring shared by the local and the remote side), od_get_input, od_get_key,
+// od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.
+#include "doorkit/keys.h"
 #include "doorkit/kernel.h"
-#include <unistd.h>
-void od_kernel(void) {}
-void od_kernel_wait(uint32_t) {}
-void od_sleep(uint32_t ms) { usleep(ms * 1000); }
-bool od_get_input(tODInputEvent *, uint32_t, uint16_t) { return false; }
-char od_get_key(bool) { return 0; }
-void od_clear_keybuffer(void) {}
-uint16_t od_edit_str(char *, const char *, int, int, uint8_t, uint8_t, char, uint16_t) { return EDIT_RETURN_ERROR; }
+#include "doorkit/line.h"
+#include "doorkit/odkit.h"
+#include "doorkit/output.h"
+
+#include <cerrno>
+#include <ctime>
+
+/* ==== The queue ==== */
+
+static tODInputEvent queue[INPUT_QUEUE_SIZE];
+static size_t queue_head;    // oldest event
+static size_t queue_count;
+
+bool input_queue_push(const tODInputEvent &event)
+{
+    // Keys typed beyond a full queue are lost, as on a full PC key buffer.
+    if (queue_count == INPUT_QUEUE_SIZE) return false;
+    queue[(queue_head + queue_count) % INPUT_QUEUE_SIZE] = event;
+    queue_count++;
+    return true;
+}
+
+bool input_queue_pop(tODInputEvent *event)
+{
+    if (queue_count == 0) return false;
+    *event = queue[queue_head];
+    queue_head = (queue_head + 1) % INPUT_QUEUE_SIZE;
+    queue_count--;
+    return true;
+}
+
+bool input_queue_empty(void) { return queue_count == 0; }
+
+void input_queue_clear(void)
+{
+    queue_head = 0;
+    queue_count = 0;
+}
+
+/* ==== Reading keys ==== */
+
+// Callers whose terminals have no cursor keys use the WordStar control
+// keys: Ctrl-E up, Ctrl-X down, Ctrl-S left, Ctrl-D right.
+static void translate_control_key(tODInputEvent *event)
+{
+    if (event->EventType != EVENT_CHARACTER) return;
+    uint8_t code;
+    switch (event->chKeyPress) {
+    case 5: code = OD_KEY_UP; break;
+    case 24: code = OD_KEY_DOWN; break;
+    case 19: code = OD_KEY_LEFT; break;
+    case 4: code = OD_KEY_RIGHT; break;
+    default: return;
+    }
+    event->EventType = EVENT_EXTENDED_KEY;
+    event->chKeyPress = (char)code;
+}
+
+// Waits up to timeout_ms (OD_NO_TIMEOUT: without limit) for an event from
+// either side.  Returns true with *event filled, false on time-out.
+bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags)
+{
+    if (!event) return false;
+    od_kernel();
+    if (input_queue_empty()) od_kernel_wait(timeout_ms);
+    if (!input_queue_pop(event)) return false;
+    if (!(flags & GETIN_RAWCTRL)) translate_control_key(event);
+    return true;
+}
+
+// Returns the next character, or 0 when wait is false and no key is there.
+// An extended key (cursor, function key) is taken from the queue and gives
+// 0, as the PC BIOS gives 0 for it; its code is not returned separately.
+char od_get_key(bool wait)
+{
+    tODInputEvent event;
+    if (!od_get_input(&event, wait ? OD_NO_TIMEOUT : 0, GETIN_RAWCTRL)) return 0;
+    return event.EventType == EVENT_CHARACTER ? event.chKeyPress : 0;
+}
+
+// Discards every key waiting: the queue, partial sequences and the bytes
+// waiting on the caller's line.
+void od_clear_keybuffer(void)
+{
+    od_kernel();   // take in what the terminal holds, so that it goes too
+    input_queue_clear();
+    keys_reset();
+    if (line_is_open()) line_purge_input();
+}
+
+// A plain wait: output is sent first; keys typed meanwhile stay where they
+// are until the next read.
+void od_sleep(uint32_t milliseconds)
+{
+    od_flush_output();
+    struct timespec left;
+    left.tv_sec = milliseconds / 1000;
+    left.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}

@@ -1,13 +1,262 @@
-// STUB: the caller's line.
+// The caller's line: a serial device in raw mode, or standard input and
+// output when DOOR_SERIAL is "stdio" (a board that runs the door on its own
+// pty or socket).  Owns the line's descriptors, the termios state to give
+// back, and the carrier state.  Devices without modem lines (a pty, a pipe,
+// a socket) have no DCD: for them the end of the stream or a hang-up is the
+// loss of carrier.
 #include "doorkit/line.h"
-int line_open(void) { return -1; }
-void line_close(void) {}
-bool line_is_open(void) { return false; }
-bool line_is_stdio(void) { return false; }
-int line_input_fd(void) { return -1; }
-void line_write(const void *, size_t) {}
-int line_read(void *, size_t) { return 0; }
-bool line_carrier(void) { return true; }
-void line_purge_input(void) {}
-void line_drain(uint32_t) {}
-void line_hangup(void) {}
+#include "doorkit/odkit.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+constexpr size_t LINE_PATH_MAX = 256;
+constexpr char LINE_DEFAULT_PREFIX[] = "/dev/ttyS";
+// A blocked write waits this long at a time before it looks at the carrier.
+constexpr int WRITE_WAIT_MS = 1000;
+constexpr int HANGUP_CARRIER_WAIT_MS = 5000;
+constexpr int MODEM_POLL_MS = 50;
+// Bytes discarded at most by one purge of a line that cannot be flushed
+// (a pipe or socket), so that an endless stream cannot hold the door.
+constexpr size_t PURGE_MAX = 65536;
+
+static int in_fd = -1;
+static int out_fd = -1;
+static bool stdio_line;
+static bool modem_lines;      // TIOCMGET works: DTR and DCD are real
+static bool stream_ended;     // end of stream, hang-up or write error
+static bool termios_saved;
+static struct termios saved_termios;
+
+/* ==== Opening ==== */
+
+// The device path for a port: DOOR_SERIAL with its first "%d" replaced by
+// the port number (the value is never used as a format), or /dev/ttyS<port>.
+// Returns false when the path does not fit.
+static bool device_path(const char *setting, int port, char *out, size_t size)
+{
+    char number[16];
+    snprintf(number, sizeof number, "%d", port);
+    if (!setting || !*setting) {
+        return (size_t)snprintf(out, size, "%s%s", LINE_DEFAULT_PREFIX, number) < size;
+    }
+    const char *mark = strstr(setting, "%d");
+    if (!mark) return (size_t)snprintf(out, size, "%s", setting) < size;
+    const int head = (int)(mark - setting);
+    return (size_t)snprintf(out, size, "%.*s%s%s", head, setting, number, mark + 2) < size;
+}
+
+struct BaudRate {
+    uint32_t rate;
+    speed_t code;
+};
+
+static const BaudRate baud_rates[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+    {921600, B921600},
+};
+
+// The standard rate nearest to rate.
+static speed_t nearest_speed(uint32_t rate)
+{
+    const BaudRate *best = &baud_rates[0];
+    for (const BaudRate &b : baud_rates) {
+        const uint32_t d = b.rate > rate ? b.rate - rate : rate - b.rate;
+        const uint32_t bd = best->rate > rate ? best->rate - rate : rate - best->rate;
+        if (d < bd) best = &b;
+    }
+    return best->code;
+}
+
+// Raw mode at the call's rate on a terminal device; anything else (pipe,
+// socket) is left as it is.  CLOCAL: the carrier is watched through DCD
+// here, not by the driver; no HUPCL: closing gives the line back to the
+// board without hanging up.
+static void set_raw_mode(int fd)
+{
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0) return;
+    saved_termios = t;
+    termios_saved = true;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~HUPCL;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (od_control.baud != 0) cfsetspeed(&t, nearest_speed(od_control.baud));
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+static void set_dtr(bool on)
+{
+    if (!modem_lines) return;
+    int bits = TIOCM_DTR;
+    ioctl(in_fd, on ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+int line_open(void)
+{
+    if (in_fd >= 0) return 0;
+    const char *setting = getenv("DOOR_SERIAL");
+    stream_ended = false;
+    termios_saved = false;
+    modem_lines = false;
+    if (setting && strcmp(setting, "stdio") == 0) {
+        in_fd = STDIN_FILENO;
+        out_fd = STDOUT_FILENO;
+        stdio_line = true;
+    } else {
+        char path[LINE_PATH_MAX];
+        if (!device_path(setting, od_control.port, path, sizeof path)) return -1;
+        const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return -1;
+        in_fd = out_fd = fd;
+        stdio_line = false;
+    }
+    // A write to a line whose other end has gone must fail, not kill the
+    // door before the end of the call has run.
+    signal(SIGPIPE, SIG_IGN);
+    if (isatty(in_fd)) set_raw_mode(in_fd);
+    int bits = 0;
+    modem_lines = ioctl(in_fd, TIOCMGET, &bits) == 0;
+    set_dtr(true);
+    return 0;
+}
+
+void line_close(void)
+{
+    if (in_fd < 0) return;
+    if (termios_saved) tcsetattr(in_fd, TCSANOW, &saved_termios);
+    if (!stdio_line) close(in_fd);
+    in_fd = out_fd = -1;
+    stdio_line = false;
+    modem_lines = false;
+    termios_saved = false;
+}
+
+bool line_is_open(void) { return in_fd >= 0; }
+bool line_is_stdio(void) { return in_fd >= 0 && stdio_line; }
+int line_input_fd(void) { return in_fd; }
+
+/* ==== Reading and writing ==== */
+
+int line_read(void *buffer, size_t size)
+{
+    if (in_fd < 0) return 0;
+    if (stream_ended) return -1;
+    struct pollfd p = {in_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return 0;
+    if (p.revents & POLLIN) {
+        const ssize_t n = read(in_fd, buffer, size);
+        if (n > 0) return (int)n;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+        stream_ended = true;   // end of stream, or EIO from a hung-up tty
+        return -1;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        stream_ended = true;
+        return -1;
+    }
+    return 0;
+}
+
+void line_write(const void *data, size_t length)
+{
+    const char *p = (const char *)data;
+    while (length > 0 && out_fd >= 0 && !stream_ended) {
+        const ssize_t n = write(out_fd, p, length);
+        if (n > 0) {
+            p += n;
+            length -= (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The line is busy: wait until it takes more, but give up once
+            // the caller is gone, since nobody would receive the rest.
+            struct pollfd w = {out_fd, POLLOUT, 0};
+            const int r = poll(&w, 1, WRITE_WAIT_MS);
+            if (r > 0 && (w.revents & (POLLHUP | POLLERR | POLLNVAL))) stream_ended = true;
+            if (r == 0 && !line_carrier()) return;
+            continue;
+        }
+        stream_ended = true;   // EPIPE, EIO: the line is gone
+    }
+}
+
+/* ==== Carrier and modem control ==== */
+
+bool line_carrier(void)
+{
+    if (in_fd < 0) return true;
+    if (stream_ended) return false;
+    if (modem_lines) {
+        int bits = 0;
+        if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    }
+    // Without DCD: a hang-up with nothing left to read ends the call; bytes
+    // still waiting are read first.
+    struct pollfd p = {in_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && !(p.revents & POLLIN) &&
+        (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        stream_ended = true;
+        return false;
+    }
+    return true;
+}
+
+void line_purge_input(void)
+{
+    if (in_fd < 0 || stream_ended) return;
+    if (isatty(in_fd) && tcflush(in_fd, TCIFLUSH) == 0) return;
+    char scrap[512];
+    for (size_t total = 0; total < PURGE_MAX;) {
+        const int n = line_read(scrap, sizeof scrap);
+        if (n <= 0) return;
+        total += (size_t)n;
+    }
+}
+
+static void wait_ms(int ms) { poll(nullptr, 0, ms); }
+
+void line_drain(uint32_t timeout_ms)
+{
+    if (out_fd < 0 || !isatty(out_fd)) return;   // other streams take writes whole
+    for (uint32_t waited = 0; waited < timeout_ms; waited += MODEM_POLL_MS) {
+        int queued = 0;
+        if (ioctl(out_fd, TIOCOUTQ, &queued) != 0 || queued == 0) return;
+        if (!line_carrier()) return;
+        wait_ms(MODEM_POLL_MS);
+    }
+}
+
+void line_hangup(void)
+{
+    if (in_fd < 0) return;
+    if (modem_lines) {
+        set_dtr(false);
+        for (int waited = 0; waited < HANGUP_CARRIER_WAIT_MS; waited += MODEM_POLL_MS) {
+            int bits = 0;
+            if (ioctl(in_fd, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR)) break;
+            wait_ms(MODEM_POLL_MS);
+        }
+        set_dtr(true);
+        return;
+    }
+    // A board that runs the door on a network connection hangs up by
+    // closing it.
+    struct stat st;
+    if (fstat(in_fd, &st) == 0 && S_ISSOCK(st.st_mode)) shutdown(in_fd, SHUT_RDWR);
+}
