@@ -19,3 +19,13 @@ size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, in
 // Converts one UTF-8 sequence (length bytes) to a GB2312 pair in out;
 // returns 2, or 0 when the character has no GB2312 form.
 size_t charset_utf8_to_gb(const char *utf8, size_t length, unsigned char out[2]);
+
+// Longest UTF-8 text that charset_gb_cell_utf8 writes.
+constexpr size_t CHARSET_CELL_UTF8_MAX = 8;
+// Writes into out (at least CHARSET_CELL_UTF8_MAX bytes) the UTF-8 text
+// that shows the GB2312 pair in exactly two columns, as on the PC screen: a
+// wide character as it is; a narrow one doubled when it is a horizontal
+// line, followed by the line that continues its right arm when it is a box
+// corner or junction (so frames stay closed), else followed by a blank.
+// Returns the bytes written, 0 when the pair is not a GB2312 character.
+size_t charset_gb_cell_utf8(unsigned char lead, unsigned char trail, char *out);

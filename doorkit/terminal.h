@@ -2,6 +2,10 @@
 // cell buffer is drawn, and from which the sysop's keys are read.
 #pragma once
 
+#include "doorkit/charset.h"
+
+#include <string>
+
 // Takes over the terminal if there is one (raw mode, restored at exit and on
 // signals).  Without a terminal, or in silent mode, nothing is drawn.
 void terminal_start(void);
@@ -12,3 +16,11 @@ void terminal_restore(void);
 void terminal_flush(void);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
+
+// Appends to out what brings a terminal in charset cs up to date with the
+// local screen (CUP, SGR and text for the cells changed since the last
+// render, then the cursor), and marks those cells drawn.  terminal_flush
+// writes this; tests call it directly.
+void terminal_render(TerminalCharset cs, std::string &out);
+// Forgets what the terminal shows, so that the next render draws it all.
+void terminal_invalidate(void);
