@@ -5,6 +5,7 @@
 #include "doorenv/dropfile.h"
 
 #include "doorkit/odkit.h"
+#include "doorkit/screen.h"
 #include "doorkit/terminal.h"
 
 #include <cstring>
@@ -14,7 +15,6 @@ constexpr int TEXT_COL = 12;
 constexpr int FIELD_ROW = 14, FIELD_COL = 23;
 constexpr size_t FIELD_WIDTH = 35;
 constexpr int WINDOW_ATTR = 0x19;   // light blue on blue
-constexpr int SCREEN_ATTR = 0x07;
 constexpr char FILLER = '.';
 constexpr char KEY_BACKSPACE = 8;
 
@@ -76,19 +76,36 @@ static void draw_field(const char *text, size_t length)
     od_set_cursor(FIELD_ROW, FIELD_COL + static_cast<int>(length));
 }
 
-// Blanks the rows under the window: nothing else is on the screen yet when
-// the window opens.
-static void remove_window(void)
+// What the window covers, kept while it is open.
+struct SavedArea {
+    ODCell cells[BOTTOM - TOP + 1][RIGHT - LEFT + 1];
+    int row, col;
+    uint8_t attr;
+};
+static SavedArea saved;
+
+static void save_area(void)
 {
-    char blank[RIGHT - LEFT + 2];
-    memset(blank, ' ', sizeof blank - 1);
-    blank[sizeof blank - 1] = 0;
-    od_set_attrib(SCREEN_ATTR);
-    for (int row = TOP; row <= BOTTOM; row++) {
-        od_set_cursor(row, LEFT);
-        od_disp_str(blank);
-    }
-    od_set_cursor(1, 1);
+    for (int row = TOP; row <= BOTTOM; row++)
+        for (int col = LEFT; col <= RIGHT; col++) saved.cells[row - TOP][col - LEFT] = screen_cell(row, col);
+    saved.row = screen_cursor_row();
+    saved.col = screen_cursor_col();
+    saved.attr = screen_attr();
+}
+
+// Puts back the cells under the window, cell by cell in their own
+// attributes; the window exists only in local mode, so only the local
+// screen needs it.
+static void restore_area(void)
+{
+    for (int row = TOP; row <= BOTTOM; row++)
+        for (int col = LEFT; col <= RIGHT; col++) {
+            const ODCell &cell = saved.cells[row - TOP][col - LEFT];
+            char byte = static_cast<char>(cell.ch);
+            screen_write_cells(row, col, &byte, 1, cell.attr);
+        }
+    od_set_attrib(saved.attr);
+    od_set_cursor(saved.row, saved.col);
 }
 
 void dropfile_local_name_window(void)
@@ -102,6 +119,7 @@ void dropfile_local_name_window(void)
     size_t length = strnlen(od_control.user_name, FIELD_WIDTH);
     memcpy(name, od_control.user_name, length);
 
+    save_area();
     draw_window();
     draw_field(name, length);
     bool first = true;
@@ -125,5 +143,5 @@ void dropfile_local_name_window(void)
     }
     name[length] = 0;
     memcpy(od_control.user_name, name, length + 1);
-    remove_window();
+    restore_area();
 }
