@@ -61,6 +61,14 @@ static void on_extended_key(uint8_t key)
 
 /* ==== Enter and "*" ==== */
 
+// What follows every level change and failed search: the side panel is
+// blanked and the keys typed meanwhile are dropped.
+static void end_step(void)
+{
+    Clear_Side_Panel();
+    od_clear_keybuffer();
+}
+
 // "< 找 不 到 >" on row 8 for two seconds, then the side panel is cleared and
 // the keys typed meanwhile are dropped, as the level change flow ends.
 static void show_not_found(void)
@@ -70,8 +78,7 @@ static void show_not_found(void)
     od_disp_str(Not_Found_Text);
     od_sleep(PAUSE_MS);
     od_clear_keybuffer();
-    Clear_Side_Panel();
-    od_clear_keybuffer();
+    end_step();
 }
 
 static void change_selected_user(void)
@@ -86,6 +93,7 @@ static void change_selected_user(void)
         return;
     }
     Change_User_Level(false, Selected_User_Pos());
+    end_step();
 }
 
 static void find_and_change_user(void)
@@ -109,6 +117,7 @@ static void find_and_change_user(void)
         return;
     }
     Change_User_Level(true, Offset);
+    end_step();
 }
 
 /* ==== The loop ==== */
