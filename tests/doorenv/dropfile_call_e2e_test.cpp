@@ -1,0 +1,53 @@
+// The door started as a board starts it: from the board's door information
+// file on the caller's line, and the start-up failure report when there is
+// none.
+#include "tests/support/board_fixture.h"
+#include "tests/support/pty_harness.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
+
+void write_text(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(DropFileCall, RemoteCallFromDorinfo)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), demo_users()));
+    write_text(dir.file("DORINFO1.DEF"),
+               "Demo Board\r\nDICK\r\nDENNISON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+               "JOHN\r\nSMITH\r\nHERE\r\n1\r\n100\r\n45\r\n");
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Caller));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+    run.settle(200);
+    EXPECT_TRUE(run.screen().row_contains(3, "执法者：John Smith")) << run.screen().dump();
+    run.send("\x1b");
+    EXPECT_GE(run.wait_exit(5000), 0);
+    std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_NE(log.find("  John Smith entering door\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  Exiting door\r\n"), std::string::npos) << log;
+}
+
+TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), demo_users()));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Local));
+    EXPECT_EQ(run.wait_exit(5000), 0);
+    EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to read door information (drop) file.\r\n"
+                                "Use the -HELP command line option for help, or -LOCAL for local mode.\r\n"),
+              std::string::npos)
+        << run.output();
+    EXPECT_EQ(read_file(dir.file("ZEVOZIVU.LOG")), "");
+}
