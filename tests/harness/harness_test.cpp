@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cerrno>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace {
 
@@ -148,6 +150,30 @@ TEST(HarnessDoor, NoConfigurationShowsTheUserFileMessageAndEndsAfterAKey)
         run.send(" ");
         EXPECT_NE(run.wait_exit(), -1) << run.errors();
     }
+}
+
+// What ./demo does: mkboard writes the board, and the door started there
+// locally as Sysop finds every file through the demo's door.cfg.
+TEST(Mkboard, BoardRunsTheDoor)
+{
+    TempDir dir;
+    std::string board = dir.file("demo");
+    ASSERT_EQ(system((std::string(MKBOARD_BIN) + " demo " + board).c_str()), 0);
+    DoorRun run;
+    ASSERT_TRUE(run.start(board, {"-L", "-USERNAME", "Sysop"}, DoorSide::Local));
+    EXPECT_TRUE(run.wait_for_text("执法者：Sysop")) << run.screen().dump() << run.errors();
+    EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(3, "Sysop"); }))
+        << run.screen().dump();
+    EXPECT_TRUE(run.screen().row_contains(4, "张伟")) << run.screen().dump();
+    run.send("\x1b");
+    EXPECT_NE(run.wait_exit(), -1);
+}
+
+TEST(Mkboard, RejectsBadArguments)
+{
+    for (const char *args : {"", " demo", " users /dev/null x", " users /dev/null 12k", " other x"})
+        EXPECT_EQ(WEXITSTATUS(system((std::string(MKBOARD_BIN) + args + " 2>/dev/null").c_str())), 2)
+            << args;
 }
 
 }  // namespace
