@@ -24,6 +24,9 @@ constexpr int LINE_CHUNKS_PER_PASS = 8;
 // The local descriptor once it reported end or error; it is not polled again.
 static int dead_local_fd = -1;
 static bool carrier_lost;
+static void (*wait_hook)(void);
+
+void input_set_wait_hook_for_test(void (*hook)(void)) { wait_hook = hook; }
 
 static int local_fd(void)
 {
@@ -88,6 +91,12 @@ void od_kernel_wait(uint32_t timeout_ms)
         const long long now = keys_now_ms();
         if (limited && now >= deadline) return;
 
+        od_flush_output();
+        if (wait_hook) {
+            wait_hook();
+            if (!input_queue_empty()) continue;
+        }
+
         long long wait = KERNEL_TICK_MS;
         if (limited && deadline - now < wait) wait = deadline - now;
         const long long pending = keys_pending_ms();
@@ -98,7 +107,6 @@ void od_kernel_wait(uint32_t timeout_ms)
         const int lfd = local_fd();
         if (lfd >= 0) fds[count++] = {lfd, POLLIN, 0};
         if (line_is_open() && line_input_fd() >= 0) fds[count++] = {line_input_fd(), POLLIN, 0};
-        od_flush_output();
         poll(fds, count, (int)wait);
     }
 }

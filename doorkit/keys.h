@@ -45,6 +45,9 @@ long long keys_now_ms(void);
 // bytes as if they came from one side.
 void keys_set_clock_for_test(long long (*now_ms)(void));
 void input_feed_for_test(bool remote, const char *bytes, size_t length);
+// Runs hook each time the kit is about to block waiting for keys, after
+// output has been flushed (a test looks at the screen and types on).
+void input_set_wait_hook_for_test(void (*hook)(void));
 
 // ---- the input queue ----
 constexpr size_t INPUT_QUEUE_SIZE = 256;
