@@ -33,6 +33,8 @@ TEST(TermModel, DecodesAnsiAndAvatarCodes)
         {"sgr empty reset", "\x1b[1;33m\x1b[mX", 1, 1, 'X', 7, 1, 2},
         {"sgr keeps bold on colour", "\x1b[1m\x1b[34mX", 1, 1, 'X', 0x09, 1, 2},
         {"sgr bright 9x", "\x1b[94;42mX", 1, 1, 'X', 0x29, 1, 2},
+        {"sgr 3x after 9x is dark", "\x1b[93m\x1b[37mX", 1, 1, 'X', 0x07, 1, 2},
+        {"sgr 3x after bold stays bright", "\x1b[1;33m\x1b[37mX", 1, 1, 'X', 0x0F, 1, 2},
         {"sgr bright bg 10x", "\x1b[104mX", 1, 1, 'X', 0x97, 1, 2},
         {"sgr reverse", "\x1b[0;7mX", 1, 1, 'X', 0x70, 1, 2},
         {"ed with current background", "X\x1b[44m\x1b[2J", 1, 1, ' ', 0x17, 1, 2},

@@ -6,6 +6,7 @@
 #include "tests/support/term_model.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,6 +97,25 @@ std::string TermModel::dump() const
     return out;
 }
 
+void TermModel::set_attr(uint8_t attr)
+{
+    fg_ = attr & 0x0F;
+    bg_ = (attr >> 4) & 0x07;
+    bold_ = false;
+    blink_ = (attr & 0x80) != 0;
+    attr_ = attr;
+}
+
+// A PC attribute has one bit for bright foreground and one for blink (or
+// bright background): bold or a bright colour index set the first, blink
+// or a bright background the second.
+void TermModel::rebuild_attr()
+{
+    uint8_t fg = static_cast<uint8_t>(fg_ | (bold_ ? 8 : 0));
+    bool high = blink_ || (bg_ & 8);
+    attr_ = static_cast<uint8_t>(fg | ((bg_ & 7) << 4) | (high ? 0x80 : 0));
+}
+
 void TermModel::scroll()
 {
     std::memmove(&cells_[0], &cells_[1], sizeof(cells_[0]) * (kRows - 1));
@@ -171,7 +191,7 @@ void TermModel::feed(const void *data, size_t length)
         case 22: pending_.clear(); state_ = S_AVATAR; break;
         case 25: pending_.clear(); state_ = S_REPEAT; break;
         case 12:   // AVATAR clear: window cleared, attribute back to cyan
-            attr_ = kAvatarDefaultAttr;
+            set_attr(kAvatarDefaultAttr);
             for (auto &row : cells_)
                 for (auto &c : row) c = TermCell{' ', attr_};
             row_ = col_ = 1;
@@ -239,19 +259,20 @@ void TermModel::handle_csi(const std::string &params, char final)
     case 'm':
         for (int v : p) {
             if (v < 0) v = 0;
-            if (v == 0) attr_ = kDefaultAttr;
-            else if (v == 1) attr_ |= 0x08;
-            else if (v == 5) attr_ |= 0x80;
-            else if (v == 7) attr_ = static_cast<uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
-            else if (v == 22) attr_ &= ~0x08;
-            else if (v == 25) attr_ &= ~0x80;
-            else if (v >= 30 && v <= 37) attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kAnsiToPc[v - 30]);
-            else if (v == 39) attr_ = static_cast<uint8_t>((attr_ & 0xF8) | 7);
-            else if (v >= 40 && v <= 47) attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kAnsiToPc[v - 40] << 4));
-            else if (v == 49) attr_ &= 0x8F;
-            else if (v >= 90 && v <= 97) attr_ = static_cast<uint8_t>((attr_ & 0xF0) | 0x08 | kAnsiToPc[v - 90]);
-            else if (v >= 100 && v <= 107) attr_ = static_cast<uint8_t>((attr_ & 0x0F) | 0x80 | (kAnsiToPc[v - 100] << 4));
+            if (v == 0) set_attr(kDefaultAttr);
+            else if (v == 1) bold_ = true;
+            else if (v == 5) blink_ = true;
+            else if (v == 7) std::swap(fg_, bg_);
+            else if (v == 22) bold_ = false;
+            else if (v == 25) blink_ = false;
+            else if (v >= 30 && v <= 37) fg_ = kAnsiToPc[v - 30];
+            else if (v == 39) fg_ = 7;
+            else if (v >= 40 && v <= 47) bg_ = kAnsiToPc[v - 40];
+            else if (v == 49) bg_ = 0;
+            else if (v >= 90 && v <= 97) fg_ = static_cast<uint8_t>(kAnsiToPc[v - 90] | 8);
+            else if (v >= 100 && v <= 107) bg_ = static_cast<uint8_t>(kAnsiToPc[v - 100] | 8);
         }
+        rebuild_attr();
         break;
     case 's': saved_row_ = row_; saved_col_ = col_; break;
     case 'u': row_ = saved_row_; col_ = saved_col_; pending_wrap_ = false; break;
@@ -264,8 +285,8 @@ void TermModel::handle_avatar(const std::string &seq)
 {
     const uint8_t cmd = static_cast<uint8_t>(seq[0]);
     switch (cmd) {
-    case 1: attr_ = static_cast<uint8_t>(seq[1]) & 0x7F; break;
-    case 2: attr_ |= 0x80; break;
+    case 1: set_attr(static_cast<uint8_t>(seq[1]) & 0x7F); break;
+    case 2: blink_ = true; rebuild_attr(); break;
     case 3: if (row_ > 1) --row_; pending_wrap_ = false; break;
     case 4: if (row_ < kRows) ++row_; pending_wrap_ = false; break;
     case 5: if (col_ > 1) --col_; pending_wrap_ = false; break;

@@ -45,6 +45,13 @@ private:
     std::string pending_;
     bool pending_wrap_ = false;
     int saved_row_ = 1, saved_col_ = 1;
+    // SGR state behind attr_: the colour indexes (8..15 bright, as 90-97 and
+    // 100-107 set them) apart from bold and blink, since 30-37 after 90-97
+    // gives a dark colour again while after bold it stays bright.
+    uint8_t fg_ = 7, bg_ = 0;
+    bool bold_ = false, blink_ = false;
+    void set_attr(uint8_t attr);
+    void rebuild_attr();
     void put(uint8_t byte);
     void handle_csi(const std::string &params, char final);
     void handle_avatar(const std::string &seq);
