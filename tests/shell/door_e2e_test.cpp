@@ -112,6 +112,7 @@ TEST_P(Door, FixedScreenAndFirstPage)
     std::vector<BoardUser> users = numbered(20);
     users[1].no_calls = 1;   // new user mark
     users[2].sex = 2;        // female mark
+    users[4].name = std::string(35, 'W');   // a row longer than 55 bytes
     start(users);
     const TermModel &s = screen();
 
@@ -133,10 +134,14 @@ TEST_P(Door, FixedScreenAndFirstPage)
     EXPECT_TRUE(row_attr(s, 21, 1, 57, attr(11, 2)));
 
     for (int r = 0; r < 18; r++) {
-        std::string want = r < 20 ? table_line(r, users[r]) : "";
-        EXPECT_EQ(s.text(3 + r, 1, 57), want) << r;
+        if (r == 4) continue;
+        EXPECT_EQ(s.text(3 + r, 1, 57), table_line(r, users[r])) << r;
         EXPECT_TRUE(row_attr(s, 3 + r, 1, 57, r == 0 ? attr(14, 0) : attr(14, 2))) << r;
     }
+    // The long row is cut to 55 bytes and ends in column 59, short of the panel.
+    EXPECT_EQ(s.text(7, 1, 59), table_line(4, users[4]).substr(0, 59));
+    EXPECT_TRUE(row_attr(s, 7, 1, 59, attr(14, 2)));
+    EXPECT_NE(s.cell(7, 60).attr, attr(14, 2));
     EXPECT_EQ(s.text(4, 1, 6), " 1  +U");
     EXPECT_EQ(s.text(5, 5, 24), " User 2            *");
     EXPECT_EQ(bar_row(), 3);
