@@ -2,7 +2,8 @@
 // jamnntpd (the JAM news server) serves the base and a small NNTP client
 // reads both articles back.  Sender, recipient, subject and text must arrive
 // as the door wrote them.  The server cannot be told to listen on loopback
-// only, so it runs in a network namespace of its own with just "lo" up.
+// only, so it runs in a network namespace of its own with just "lo" up (with
+// a user namespace too, so that no root is needed where those are allowed).
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -122,7 +123,7 @@ TEST(JamNntpd, ReadsTheDoorsNoticesOverNntp)
 {
     if (access(kServer, X_OK) != 0) GTEST_SKIP() << "jamnntpd is not installed";
     std::string probe;
-    if (!run_shell("unshare -n sh -c 'ip link set lo up' 2>&1", &probe))
+    if (!run_shell("unshare -rn sh -c 'ip link set lo up' 2>&1", &probe))
         GTEST_SKIP() << "no network namespace for the server: " << probe;
 
     std::vector<BoardUser> users(3);
@@ -176,11 +177,11 @@ TEST(JamNntpd, ReadsTheDoorsNoticesOverNntp)
     ASSERT_TRUE(write_text(dir.file("client.py"), kClient));
     const std::string d = "'" + dir.path() + "'";
     std::string output;
-    run_shell("cd " + d + " && timeout 30 unshare -n sh -c '"
+    run_shell("cd " + d + " && timeout 30 unshare -rn sh -c '"
               "ip link set lo up && "
               "{ " + kServer + " -p 5119 -g groups -a allow -u users -x xlat -noencode"
               " -def_flowed off -l server.log & server=$!; "
-              "python3 client.py 5119 1 2; kill $server; wait $server; }' 2>&1",
+              "trap \"kill $server\" EXIT; python3 client.py 5119 1 2; }' 2>&1",
               &output);
     if (output.rfind("200 ", 0) != 0)
         GTEST_SKIP() << "jamnntpd did not start: " << output << read_file(dir.file("server.log"));
