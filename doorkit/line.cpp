@@ -206,11 +206,11 @@ bool line_carrier(void)
         int bits = 0;
         if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     }
-    // Without DCD: a hang-up with nothing left to read ends the call; bytes
-    // still waiting are read first.
+    // Without DCD: a hang-up is the end of the call, even with bytes still
+    // waiting (a hung-up tty reports itself readable), since nobody is
+    // there any more to answer.
     struct pollfd p = {in_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && !(p.revents & POLLIN) &&
-        (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         stream_ended = true;
         return false;
     }
