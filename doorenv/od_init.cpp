@@ -5,6 +5,7 @@
 #include "doorkit/odkit.h"
 #include "doorkit/line.h"
 #include "doorkit/terminal.h"
+#include "doorenv/call_watch.h"
 #include "doorenv/config_file.h"
 #include "doorenv/dropfile.h"
 #include "doorenv/kit_config.h"
@@ -35,6 +36,7 @@ void od_init(void)
     if (kit_started || in_init) return;   // also a call from the keyword handler
     in_init = true;
 
+    od_control.od_clear_on_exit = true;   // the local screen is left clear
     log_fill_tables();
     kit_config_begin();
     if (od_control.od_config_file) config_file_read();
@@ -58,4 +60,5 @@ void od_init(void)
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();
     kit_config_apply_held_back();
+    call_watch_start();   // after InactivityTimeout has taken effect
 }

@@ -2,6 +2,7 @@
 // ring shared by the local and the remote side), od_get_input, od_get_key,
 // od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.
 #include "doorkit/keys.h"
+#include "doorenv/call_watch.h"
 #include "doorkit/kernel.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -18,6 +19,11 @@ static size_t queue_count;
 
 bool input_queue_push(const tODInputEvent &event)
 {
+    call_watch_key_seen();
+    // The sysop's keys act from the local keyboard only and never reach the door.
+    if (event.EventType == EVENT_EXTENDED_KEY && !event.bFromRemote &&
+        call_watch_sysop_key(static_cast<uint8_t>(event.chKeyPress)))
+        return true;
     // Keys typed beyond a full queue are lost, as on a full PC key buffer.
     if (queue_count == INPUT_QUEUE_SIZE) return false;
     queue[(queue_head + queue_count) % INPUT_QUEUE_SIZE] = event;

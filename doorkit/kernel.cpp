@@ -3,6 +3,7 @@
 // ends the call when the caller's carrier is lost.  Waiting is done in
 // poll(2) on both descriptors, never by spinning.
 #include "doorkit/kernel.h"
+#include "doorenv/call_watch.h"
 #include "doorkit/keys.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -79,6 +80,7 @@ void od_kernel(void)
     read_remote();
     keys_expire();
     if (line_is_open() && !line_carrier()) end_call_carrier_lost();
+    call_watch();   // time limit and inactivity
 }
 
 void od_kernel_wait(uint32_t timeout_ms)
