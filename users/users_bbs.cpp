@@ -2,6 +2,8 @@
 // reads and the conversion of the stored length-prefixed name into a C string.
 #include "users/users_bbs.h"
 
+#include "doorenv/dos_path.h"
+
 #include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
@@ -26,6 +28,9 @@ static_assert(offsetof(USERSrecord, Sex) == 961);
 static_assert(offsetof(USERSrecord, Password) == 969);
 static_assert(offsetof(USERSrecord, FreeSpace) == 985);
 
+// Room for the configured path (79 characters) in its native form.
+constexpr size_t USERS_PATH_MAX = 80;
+
 USERSrecord My_Users;
 FILE *ufp;
 
@@ -36,7 +41,10 @@ static char users_stream_buffer[USERS_STREAM_BUFFER];
 
 int Open_User_File(const char *path)
 {
-    ufp = fopen(path, "r+b");
+    // The setting may be written as the board's DOS path (C:\RA\USERS.BBS).
+    char native[USERS_PATH_MAX];
+    if (!dos_path(path, native, sizeof native)) return 0;
+    ufp = fopen(native, "r+b");
     if (!ufp) return 0;
     setvbuf(ufp, users_stream_buffer, _IOFBF, sizeof users_stream_buffer);
     return 1;
@@ -64,9 +72,15 @@ static int read_whole_record(void)
     return fread(&My_Users, 1, sizeof My_Users, ufp) == sizeof My_Users;
 }
 
+// Every access positions the stream first.  The flush drops what stdio
+// still holds of the file, so that the bytes read are the file as it is now
+// and not a copy cached before the board changed a record: the write-back
+// re-reads a record right before rewriting it and must not carry stale
+// fields back into the file.
 int Seek_User_File(int32_t pos)
 {
     if (!ufp || pos < 0) return 0;
+    fflush(ufp);
     return fseek(ufp, pos, SEEK_SET) == 0;
 }
 

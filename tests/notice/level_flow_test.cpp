@@ -114,4 +114,24 @@ TEST_F(WriteBack, NeverWritesWhereNoWholeRecordIs)
     }
 }
 
+// The board may change a record while the door runs.  The write-back re-reads
+// the record from the file, not from what the stream cached when the page was
+// loaded, so the board's change survives and only the level is the door's.
+TEST_F(WriteBack, KeepsWhatTheBoardChangedAfterThePageWasLoaded)
+{
+    Cur_User_P = -1;
+    ASSERT_EQ(Next_P(), 1);   // caches the first records in the stream
+    converted_copy_of(1016);
+    {
+        std::fstream board(path_, std::ios::binary | std::ios::in | std::ios::out);
+        board.seekp(1016 + 440);   // Credit
+        board.write("\x39\x30\x00\x00", 4);
+    }
+    New_SE = 77;
+    EXPECT_EQ(ChangSE_atall(1016), 1);
+    std::string after = read_file(path_);
+    EXPECT_EQ(after.substr(1016 + 440, 4), std::string("\x39\x30\x00\x00", 4));
+    EXPECT_EQ((uint8_t)after[1016 + 450], 77);
+}
+
 }  // namespace

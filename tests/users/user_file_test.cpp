@@ -84,6 +84,26 @@ protected:
     std::string dir_, path_;
 };
 
+// The board's setting may name the file the DOS way: the drive letter is
+// dropped and backslashes separate directories.
+TEST_F(UserFile, OpensTheBoardsDosPath)
+{
+    write_file(numbered_users(1));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string parent = dir_.substr(0, dir_.rfind('/'));
+    std::string leaf = dir_.substr(dir_.rfind('/') + 1);
+    ASSERT_EQ(chdir(parent.c_str()), 0);
+    for (std::string setting : {"C:" + leaf + "\\USERS.BBS", leaf + "\\USERS.BBS"}) {
+        SCOPED_TRACE(setting);
+        EXPECT_EQ(Open_User_File(setting.c_str()), 1);
+        if (ufp) fclose(ufp);
+        ufp = nullptr;
+    }
+    EXPECT_EQ(Open_User_File("C:\\NO\\SUCH\\USERS.BBS"), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
 /* ==== Name conversion ==== */
 
 TEST(NameConversion, LengthPrefixedBecomesTerminated)
