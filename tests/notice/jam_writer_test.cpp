@@ -2,6 +2,7 @@
 // subfields and text land, what the base header's counters become, and that
 // a base it cannot use safely (missing files, damage, a held lock, a failed
 // write) is left byte for byte as it was.
+#include "tests/support/board_fixture.h"
 #include "notice/crc32.h"
 #include "notice/jam.h"
 #include "tests/support/pty_harness.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr uint32_t kClock = 0x6b29bad4;
 uint32_t fixed_clock() { return kClock; }
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write_file(const std::string &path, const std::string &bytes)
 {

@@ -1,6 +1,7 @@
 // The level change's two pure steps: the typed level's value and the
 // record's write-back, which must change bytes 450 and 451 and nothing else,
 // reach the file at once, and never write where no whole record is.
+#include "tests/support/board_fixture.h"
 #include "notice/level_change.h"
 #include "notice/level_flow.h"
 #include "tests/support/pty_harness.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(LevelFromText, TakesTheNumberAsAtoiDoesModulo256)
 {

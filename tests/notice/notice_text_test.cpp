@@ -1,5 +1,6 @@
 // The notice file's bytes (frame, padding in bytes, CR LF line ends, no line
 // end after the origin line) and the envelope handed to the JAM writer.
+#include "tests/support/board_fixture.h"
 #include "notice/notice_text.h"
 #include "tests/support/pty_harness.h"
 
@@ -12,13 +13,6 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> split_crlf(const std::string &text)
 {

@@ -2,6 +2,7 @@
 #include "tests/support/board_fixture.h"
 
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 bool write_board(const std::string &dir, const std::vector<BoardUser> &users,
@@ -21,8 +22,12 @@ TestBoard::TestBoard(const std::vector<BoardUser> &users, const std::vector<std:
 
 std::string read_file(const std::string &path)
 {
+    // A stream buffer read, not istreambuf_iterator: that one throws when the
+    // path is a directory, and callers compare such paths as empty.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::string read_user_record(const std::string &users_bbs, size_t index)
