@@ -8,7 +8,6 @@
 #include "tests/support/board_fixture.h"
 
 #include <dirent.h>
-#include <sstream>
 
 namespace {
 
