@@ -1,11 +1,14 @@
 // The od_... output operations: each one changes the local screen's cells
-// and tells the remote encoder, so that both screens show the same.  The
+// and tells the remote encoder, so that both screens show the same.  Each
+// runs the kit's watch first (keys, carrier, time limit), as every kit call
+// does, so a call whose time is already used up ends at its first output.  The
 // caller's bytes are buffered and sent in large writes by od_flush_output
 // (run by the kernel before it waits, and at the end of the call) or when
 // the buffer fills.
 #include "doorkit/output.h"
 
 #include "doorkit/encode.h"
+#include "doorkit/kernel.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/screen.h"
@@ -83,6 +86,7 @@ void put_text(const char *text)
 
 void od_clr_scr(void)
 {
+    od_kernel();
     sync_mode();
     screen_clear();
     if (od_control.user_attribute & ATTR_SCREEN_CLEARING) encode_clear(screen_attr());
@@ -90,12 +94,14 @@ void od_clr_scr(void)
 
 void od_set_color(int foreground, int background)
 {
+    od_kernel();
     if (!graphics_or_error()) return;
     screen_set_attr(static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x0F) << 4)));
 }
 
 void od_set_attrib(int attribute)
 {
+    od_kernel();
     if (!graphics_or_error()) return;
     if (attribute < 0 || attribute > 0xFF) {
         od_control.od_error = ERR_PARAMETER;
@@ -108,6 +114,7 @@ void od_set_attrib(int attribute)
 // taken as row 23, the window's last, so the status line stays whole.
 void od_set_cursor(int row, int col)
 {
+    od_kernel();
     if (!graphics_or_error()) return;
     if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS) {
         od_control.od_error = ERR_PARAMETER;
@@ -118,6 +125,7 @@ void od_set_cursor(int row, int col)
 
 void od_printf(const char *format, ...)
 {
+    od_kernel();
     char text[PRINTF_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
@@ -128,12 +136,14 @@ void od_printf(const char *format, ...)
 
 void od_putch(char ch)
 {
+    od_kernel();
     sync_mode();
     put_byte(static_cast<uint8_t>(ch));
 }
 
 void od_disp_str(const char *text)
 {
+    od_kernel();
     if (text) put_text(text);
 }
 

@@ -80,6 +80,8 @@ TEST(EndCall, NoTimeLeftEndsAtTheFirstCheck)
     ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Local));
     EXPECT_EQ(run.wait_exit(5000), 3) << run.errors();
     EXPECT_NE(run.output().find("Sorry, you have used up of your time for this session."), std::string::npos);
+    // The first output call already checks: the main screen is never drawn.
+    EXPECT_EQ(run.output().find("Tessvoln(2)"), std::string::npos);
     EXPECT_TRUE(log_ends_with(dir.path(), "User's time limit expired, exiting door"))
         << read_file(dir.file("ZEVOZIVU.LOG"));
 }
