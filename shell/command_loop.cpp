@@ -126,7 +126,7 @@ void Command_Loop(void)
 {
     tODInputEvent InputEvent;
     for (;;) {
-        od_get_input(&InputEvent, OD_NO_TIMEOUT, GETIN_RAWCTRL);
+        if (!od_get_input(&InputEvent, OD_NO_TIMEOUT, GETIN_RAWCTRL)) continue;
         if (InputEvent.EventType == EVENT_EXTENDED_KEY) {
             on_extended_key((uint8_t)InputEvent.chKeyPress);
         } else if (InputEvent.EventType == EVENT_CHARACTER) {
