@@ -3,6 +3,7 @@
 #include "users/page_table.h"
 #include "users/search.h"
 #include "users/users_bbs.h"
+#include "tools/board_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,11 @@
 
 namespace {
 
-struct TestUser {
-    std::string name;
-    int32_t no_calls = 10;
-    uint16_t msgs = 0;
-    int32_t uploads_k = 0;
-    int32_t credit = 0;
-    uint16_t security = 10;
-    uint8_t sex = 1;
-};
+// Records as the board writes them; the bytes the door never reads carry
+// the board writer's filler pattern.
+using TestUser = BoardUser;
 
-std::string record_bytes(const TestUser &u)
-{
-    USERSrecord r;
-    memset(&r, 0x5A, sizeof r);
-    r.Name[0] = (uint8_t)u.name.size();
-    memcpy(r.Name + 1, u.name.data(), u.name.size());
-    r.NoCalls = u.no_calls;
-    r.MsgsPosted = u.msgs;
-    r.UploadsK = u.uploads_k;
-    r.Credit = u.credit;
-    r.Security = u.security;
-    r.Sex = u.sex;
-    return std::string((const char *)&r, sizeof r);
-}
+std::string record_bytes(const TestUser &u) { return user_record(u); }
 
 std::vector<TestUser> numbered_users(int count)
 {
