@@ -134,16 +134,24 @@ TEST_F(DropSearch, NamesMatchWithoutRegardToCaseAndOnlyFilesCount)
     EXPECT_EQ(std::string(call_start.path), "./Chain.Txt");
 }
 
+// Root reads every file, so the search runs in a child that has given root
+// up for an ordinary user.
 TEST_F(DropSearch, UnreadableFileDoesNotCount)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_lines("DORINFO1.DEF", dorinfo_lines());
     write_lines("CHAIN.TXT", numbered_lines(30));
     set_time("CHAIN.TXT", 0);
     set_time("DORINFO1.DEF", 0);
     ASSERT_EQ(chmod("DORINFO1.DEF", 0), 0);
-    ASSERT_TRUE(dropfile_choose_source());
-    EXPECT_EQ(od_control.od_info_type, DROPFILE_CHAIN_TXT);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (chmod(".", 0777) != 0 || chmod("CHAIN.TXT", 0644) != 0 ||
+                                   setgid(65534) != 0 || setuid(65534) != 0))
+                exit(2);
+            if (!dropfile_choose_source()) exit(3);
+            exit(od_control.od_info_type == DROPFILE_CHAIN_TXT ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DropSearch, InfoPathNamingAFileGivesItsKindByName)
