@@ -12,6 +12,7 @@
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
 #include "doorkit/screen.h"
+#include "doorkit/status_line.h"
 #include "doorkit/terminal.h"
 
 #include <cstdlib>
@@ -125,6 +126,7 @@ static void restore_screen(void)
 static void end_call(int log_index, int errorlevel, bool hangup)
 {
     call_watch_stop();
+    status_line_stop();   // the values it shows are settled from here on
     od_flush_output();   // what the caller was sent last, such as the reason
     bool remote = line_is_open();
     int call_minutes = settle_time();

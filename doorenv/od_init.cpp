@@ -4,6 +4,7 @@
 // and last the settings the configuration holds back.
 #include "doorkit/odkit.h"
 #include "doorkit/line.h"
+#include "doorkit/status_line.h"
 #include "doorkit/terminal.h"
 #include "doorenv/call_watch.h"
 #include "doorenv/config_file.h"
@@ -61,4 +62,5 @@ void od_init(void)
     if (od_control.od_logfile) log_open();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect
+    status_line_start(kit_config_personality());   // names and paging hours are final now
 }

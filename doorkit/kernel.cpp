@@ -8,6 +8,7 @@
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
+#include "doorkit/status_line.h"
 #include "doorkit/terminal.h"
 
 #include <cerrno>
@@ -81,6 +82,7 @@ void od_kernel(void)
     keys_expire();
     if (line_is_open() && !line_carrier()) end_call_carrier_lost();
     call_watch();   // time limit and inactivity
+    status_line_update();
 }
 
 void od_kernel_wait(uint32_t timeout_ms)
