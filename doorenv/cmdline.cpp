@@ -3,6 +3,7 @@
 // (rate and port given) that the start of the call looks at.  Owns
 // cmdline_state and the buffer that holds the -C file name.
 #include "doorenv/cmdline.h"
+#include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
 
 #include <cstdio>
@@ -104,19 +105,11 @@ static long decimal(const char *text)
     return strtol(text, nullptr, 10);
 }
 
-/* Bounded copy: at most size - 1 bytes and always a terminating NUL. */
-static void copy_text(char *dest, size_t size, const char *src)
-{
-    size_t n = strnlen(src, size - 1);
-    memcpy(dest, src, n);
-    dest[n] = '\0';
-}
-
 /* Appends text to dest (size bytes), cutting what does not fit. */
 static void append_text(char *dest, size_t size, const char *text)
 {
     size_t used = strnlen(dest, size - 1);
-    copy_text(dest + used, size - used, text);
+    kit_copy(dest + used, size - used, text);
 }
 
 [[noreturn]] static void missing_parameter(const char *typed)
@@ -208,7 +201,7 @@ void od_parse_cmd_line(int argc, char *argv[])
         case OPT_PERSONALITY:
             break;
         case OPT_CONFIG:
-            copy_text(config_name, sizeof config_name, value);
+            kit_copy(config_name, sizeof config_name, value);
             od_control.od_config_filename = config_name;
             break;
         case OPT_LOCAL:
@@ -245,7 +238,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             od_control.od_com_no_fifo = true;
             break;
         case OPT_DROPFILE:
-            copy_text(od_control.info_path, INFO_PATH_SIZE, value);
+            kit_copy(od_control.info_path, INFO_PATH_SIZE, value);
             break;
         case OPT_USERNAME:
             collect_words(argc, argv, &i, od_control.user_name, USER_NAME_SIZE);

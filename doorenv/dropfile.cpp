@@ -39,22 +39,15 @@ bool dropfile_read(int position, const char *path, const char *dir)
     }
 }
 
-static void copy_text(char *dst, size_t width, const char *src)
-{
-    size_t n = strnlen(src, width);
-    memcpy(dst, src, n);
-    dst[n] = 0;
-}
-
 // Local mode: no file, a local call; the location from the board's name.
 static void start_local(void)
 {
     od_control.od_info_type = DROPFILE_NONE;
     od_control.baud = 0;
     const char *system = kit_config_system_name();
-    if (system && system[0]) copy_text(od_control.user_location, LOCATION_WIDTH, system);
-    else if (od_control.system_name[0]) copy_text(od_control.user_location, LOCATION_WIDTH, od_control.system_name);
-    else copy_text(od_control.user_location, LOCATION_WIDTH, "Unknown Location");
+    if (system && system[0]) drop_copy(od_control.user_location, system, LOCATION_WIDTH);
+    else if (od_control.system_name[0]) drop_copy(od_control.user_location, od_control.system_name, LOCATION_WIDTH);
+    else drop_copy(od_control.user_location, "Unknown Location", LOCATION_WIDTH);
 }
 
 // The board's file.  A file that cannot be read in full counts as none;
@@ -110,12 +103,12 @@ void dropfile_settle_call(void)
         od_control.od_maxtime_deduction = static_cast<int16_t>(od_control.user_timelimit - od_control.od_maxtime);
         od_control.user_timelimit = od_control.od_maxtime;
     }
-    if (!od_control.sysop_name[0]) copy_text(od_control.sysop_name, SYSOP_NAME_WIDTH, "Sysop");
+    if (!od_control.sysop_name[0]) drop_copy(od_control.sysop_name, "Sysop", SYSOP_NAME_WIDTH);
 
     dropfile_name_window_wanted = false;
     if (od_control.od_force_local && !od_control.user_name[0]) {
         const char *sysop = kit_config_sysop_name();
-        copy_text(od_control.user_name, USER_NAME_WIDTH, sysop && sysop[0] ? sysop : od_control.sysop_name);
+        drop_copy(od_control.user_name, sysop && sysop[0] ? sysop : od_control.sysop_name, USER_NAME_WIDTH);
         dropfile_name_window_wanted = true;
     }
     call_start.baud_read = od_control.baud;

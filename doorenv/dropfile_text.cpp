@@ -2,6 +2,7 @@
 // the write-back), numbers, fields cut to their byte widths, name case.
 #include "doorenv/dropfile_internal.h"
 
+#include "doorenv/kit_config.h"
 #include "doorenv/name_case.h"
 
 #include <cstring>
@@ -73,9 +74,7 @@ long drop_number(const char *text)
 
 void drop_copy(char *dst, const char *src, size_t width)
 {
-    size_t n = strnlen(src, width);
-    memcpy(dst, src, n);
-    dst[n] = 0;
+    kit_copy(dst, width + 1, src);
 }
 
 void drop_copy_name(char *dst, const char *src, size_t width)
