@@ -7,6 +7,7 @@
 #include "doorenv/end_call.h"
 #include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
+#include "doorkit/sysop_actions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,11 @@
 time_t (*call_watch_clock)(void);
 
 // Scan codes of the sysop's keys.
+constexpr uint8_t KEY_ALT_C = 0x2E;   // chat with the caller
 constexpr uint8_t KEY_ALT_D = 0x20;   // back to the board
 constexpr uint8_t KEY_ALT_H = 0x23;   // hang up
+constexpr uint8_t KEY_ALT_J = 0x24;   // the sysop's shell
+constexpr uint8_t KEY_ALT_K = 0x25;   // local keyboard off and on
 constexpr uint8_t KEY_ALT_L = 0x26;   // lock out
 constexpr uint8_t KEY_ALT_1 = 0x78;   // WILDCAT: Alt+1 to Alt+8 end the call
 constexpr uint8_t KEY_ALT_8 = 0x7F;
@@ -41,6 +45,7 @@ static bool checking;          // a warning's output must not run the watch agai
 static long minutes_counted;   // whole minutes of the call already taken off
 static time_t last_key;
 static bool inactivity_warned;
+static bool inactivity_held;
 static int16_t last_time_warning;   // minutes left at the last warning, 0 none
 
 time_t call_watch_now(void) { return call_watch_clock ? call_watch_clock() : time(nullptr); }
@@ -52,6 +57,7 @@ void call_watch_start(void)
     minutes_counted = 0;
     last_key = call_watch_now();
     inactivity_warned = false;
+    inactivity_held = false;
     last_time_warning = 0;
     od_control.key_moretime = DEFAULT_MORETIME;
     od_control.key_lesstime = DEFAULT_LESSTIME;
@@ -73,6 +79,12 @@ void call_watch_key_seen(void)
 {
     last_key = call_watch_now();
     inactivity_warned = false;
+}
+
+void call_watch_hold_inactivity(bool held)
+{
+    inactivity_held = held;
+    if (!held) call_watch_key_seen();
 }
 
 static void warn_time(void)
@@ -100,7 +112,7 @@ void call_watch(void)
     }
     warn_time();
 
-    if (od_control.od_inactivity > 0) {
+    if (od_control.od_inactivity > 0 && !inactivity_held) {
         time_t idle = call_watch_now() - last_key;
         if (idle >= od_control.od_inactivity) {
             od_disp_str(INACTIVE_TEXT);
@@ -133,6 +145,15 @@ bool call_watch_sysop_key(uint8_t scan_code)
         return true;
     case KEY_ALT_D:
         end_call_forced(LOG_RETURN, LEVEL_RETURN, false);
+        return true;
+    case KEY_ALT_C:
+        sysop_request(SYSOP_CHAT);
+        return true;
+    case KEY_ALT_J:
+        sysop_request(SYSOP_SHELL);
+        return true;
+    case KEY_ALT_K:
+        sysop_toggle_keyboard();
         return true;
     default:
         break;

@@ -1,7 +1,8 @@
 // The kit's watch over the call's clock, run inside the kit's own calls:
 // the minutes left counted down once a minute with warnings at 3, 2 and 1,
 // the inactivity limit with a warning 10 seconds before, and the sysop's
-// local keys that end the call or adjust the time.  Owns the watch's
+// local keys that end the call, adjust the time, or start a chat, the shell
+// or keyboard off (run by sysop_actions).  Owns the watch's
 // timers; ends the call through od_exit.
 #pragma once
 
@@ -24,6 +25,9 @@ void call_watch(void);
 void call_watch_count_minutes(void);
 // A key from either side: the inactivity timer starts again.
 void call_watch_key_seen(void);
+// While held (the sysop chats or is in a shell) inactivity is not counted;
+// on release the timer starts again.
+void call_watch_hold_inactivity(bool held);
 // An extended key from the LOCAL keyboard: true when it was one of the
 // sysop's keys and has been acted on (it is then not given to the door).
 // Keys from the caller must never be passed here.

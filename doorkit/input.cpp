@@ -7,6 +7,7 @@
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
+#include "doorkit/sysop_actions.h"
 
 #include <cerrno>
 #include <ctime>
@@ -24,6 +25,7 @@ bool input_queue_push(const tODInputEvent &event)
     if (event.EventType == EVENT_EXTENDED_KEY && !event.bFromRemote &&
         call_watch_sysop_key(static_cast<uint8_t>(event.chKeyPress)))
         return true;
+    if (!event.bFromRemote && sysop_local_key_blocked()) return true;   // keyboard off
     // Keys typed beyond a full queue are lost, as on a full PC key buffer.
     if (queue_count == INPUT_QUEUE_SIZE) return false;
     queue[(queue_head + queue_count) % INPUT_QUEUE_SIZE] = event;

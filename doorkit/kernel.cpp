@@ -9,6 +9,7 @@
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "doorkit/sysop_actions.h"
 #include "doorkit/terminal.h"
 
 #include <cerrno>
@@ -91,6 +92,7 @@ void od_kernel_wait(uint32_t timeout_ms)
     const long long deadline = keys_now_ms() + (limited ? timeout_ms : 0);
     for (;;) {
         od_kernel();
+        sysop_run_pending();   // a chat or shell the sysop asked for
         if (!input_queue_empty()) return;
         const long long now = keys_now_ms();
         if (limited && now >= deadline) return;

@@ -121,6 +121,26 @@ const ODCell &screen_cell(int row, int col)
     return cells[clamp(row, 1, SCREEN_ROWS) - 1][clamp(col, 1, SCREEN_COLS) - 1];
 }
 
+void screen_save(ScreenSnapshot *snapshot)
+{
+    std::memcpy(snapshot->cells, cells, sizeof snapshot->cells);
+    snapshot->row = cursor_row;
+    snapshot->col = cursor_col;
+    snapshot->attr = current_attr;
+}
+
+void screen_restore(const ScreenSnapshot *snapshot)
+{
+    for (int row = SCREEN_WINDOW_TOP; row <= SCREEN_WINDOW_BOTTOM; ++row)
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            const ODCell &c = snapshot->cells[row - 1][col - 1];
+            set_cell(row, col, c.ch, c.attr);
+        }
+    cursor_row = snapshot->row;
+    cursor_col = snapshot->col;
+    current_attr = snapshot->attr;
+}
+
 bool screen_changed(int row, int col)
 {
     return changed[clamp(row, 1, SCREEN_ROWS) - 1][clamp(col, 1, SCREEN_COLS) - 1];

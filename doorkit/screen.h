@@ -50,6 +50,18 @@ void screen_write_cells(int row, int col, const char *bytes, size_t length, uint
 
 // Read-only view of one cell, rows and columns from 1 (clamped).
 const ODCell &screen_cell(int row, int col);
+
+// The door's window (rows 1 to 23) with its cursor and attribute, kept
+// while the kit shows a screen of its own (the sysop's chat, the shell).
+struct ScreenSnapshot {
+    ODCell cells[SCREEN_WINDOW_BOTTOM][SCREEN_COLS];
+    int row, col;
+    uint8_t attr;
+};
+void screen_save(ScreenSnapshot *snapshot);
+// Puts the window back as it was saved; cells that differ are marked
+// changed.  Rows 24 and 25 stay as they are.
+void screen_restore(const ScreenSnapshot *snapshot);
 bool screen_changed(int row, int col);
 void screen_mark_all_changed(void);
 void screen_clear_changes(void);

@@ -9,6 +9,7 @@
 #include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
 #include "doorkit/screen.h"
+#include "doorkit/sysop_actions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,21 @@ static void put_baud(char *row, int col, int width, const char *label, const cha
     put_text(row, col, width, text);
 }
 
+/* The last field of a row, after "KBD OFF" while the sysop has switched
+ * the local keyboard off; the field then gives up those columns. */
+static const char KEYBOARD_OFF[] = "KBD OFF";
+constexpr int KEYBOARD_OFF_WIDTH = sizeof KEYBOARD_OFF;   // with one blank
+
+static void put_tail(char *row, int col, int width, const char *text)
+{
+    if (sysop_keyboard_off()) {
+        put_text(row, col, width, KEYBOARD_OFF);
+        col += KEYBOARD_OFF_WIDTH;
+        width -= KEYBOARD_OFF_WIDTH;
+    }
+    put_text(row, col, width, text);
+}
+
 /* ==== Paging state ==== */
 
 // Minute after midnight by the kit's clock, worked out again only when the
@@ -98,18 +114,19 @@ static bool paging_now(void)
 
 /* ==== Layouts ==== */
 
-// Name, location and node above; rate, security, minutes left and the
-// sysop's keys below.
+// Name, location, the keyboard state and node above; rate, security,
+// minutes left and the sysop's keys below.
 static void layout_standard(char *top, char *bottom)
 {
     put_text(top, 2, 35, od_control.user_name);
-    put_text(top, 38, 25, od_control.user_location);
-    put_number(top, 65, 16, "Node ", od_control.od_node);
+    put_text(top, 38, 24, od_control.user_location);
+    if (sysop_keyboard_off()) put_text(top, 63, 7, KEYBOARD_OFF);
+    put_number(top, 71, 10, "Node ", od_control.od_node);
 
     put_baud(bottom, 2, 11, "", " bps");
     put_number(bottom, 14, 9, "Sec ", od_control.user_security);
-    put_number(bottom, 24, 12, "Left ", od_control.user_timelimit);
-    put_text(bottom, 37, 44, "Alt+H Hangup  Alt+L Lockout  Alt+D DropToBBS");
+    put_number(bottom, 24, 10, "Left ", od_control.user_timelimit);
+    put_text(bottom, 35, 46, "Alt: C Chat J Shell K Kbd H Hang L Lock D BBS");
 }
 
 // RemoteAccess: whether the sysop may be paged beside the caller; the
@@ -124,7 +141,7 @@ static void layout_remoteaccess(char *top, char *bottom)
     put_number(bottom, 2, 14, "Security ", od_control.user_security);
     put_number(bottom, 17, 15, "Time left ", od_control.user_timelimit);
     put_baud(bottom, 33, 12, "", " bps");
-    put_text(bottom, 46, 35, od_control.system_name);
+    put_tail(bottom, 46, 35, od_control.system_name);
 }
 
 // Wildcat: labelled fields, and the keys that end the call in this
@@ -140,7 +157,7 @@ static void layout_wildcat(char *top, char *bottom)
     put_number(bottom, 13, 9, "Sec ", od_control.user_security);
     put_number(bottom, 23, 10, "Min ", od_control.user_timelimit);
     put_baud(bottom, 34, 11, "", "");
-    put_text(bottom, 46, 35, "Alt+1..Alt+8 End Call");
+    put_tail(bottom, 46, 35, "Alt: 1-8 End C Chat J Shell K Kbd");
 }
 
 // PCBoard: node first, then the caller; KEY=value fields below.
@@ -153,7 +170,7 @@ static void layout_pcboard(char *top, char *bottom)
     put_number(bottom, 2, 10, "Sec=", od_control.user_security);
     put_number(bottom, 13, 11, "Time=", od_control.user_timelimit);
     put_baud(bottom, 25, 16, "Baud=", "");
-    put_text(bottom, 42, 39, od_control.system_name);
+    put_tail(bottom, 42, 39, od_control.system_name);
 }
 
 static const StatusPersonality personalities[] = {

@@ -1,6 +1,6 @@
 // The local status line: rows 24 and 25 of the local screen, which the kit
 // keeps for a two-row summary of the call (caller, location, node, rate,
-// security, minutes left) in the layout of the chosen personality.  It is
+// security, minutes left, the local keyboard off) in the layout of the chosen personality.  It is
 // written into the local cell buffer only; the caller never sees it.  Owns
 // the chosen layout and whether the line is running.
 #pragma once

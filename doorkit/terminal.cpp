@@ -81,6 +81,8 @@ void draw_glyph(TerminalCharset cs, int row, int col, int width, std::string &ou
 // ---- the terminal itself ----
 
 volatile sig_atomic_t active;
+bool suspended;                  // given back for the sysop's shell
+struct termios raw_termios;
 int in_fd = -1, out_fd = -1;
 int own_fd = -1;                 // /dev/tty when we opened it
 struct termios saved_termios;
@@ -196,6 +198,7 @@ void terminal_start(void)
     }
     install_handlers();
     tcsetattr(in_fd, TCSANOW, &raw);
+    raw_termios = raw;
     active = 1;
     write_all(out_fd, kTakeOver, sizeof kTakeOver - 1);
     terminal_invalidate();
@@ -206,6 +209,7 @@ void terminal_restore(void)
 {
     if (!active) return;
     active = 0;
+    suspended = false;
     // Only async-signal-safe calls: this also runs from the signal handler.
     write_all(out_fd, kGiveBack, sizeof kGiveBack - 1);
     tcsetattr(in_fd, TCSANOW, &saved_termios);
@@ -215,14 +219,40 @@ void terminal_restore(void)
 
 void terminal_flush(void)
 {
-    if (!active) return;
+    if (!active || suspended) return;
     std::string out;
     out.reserve(4096);
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
 
-int terminal_input_fd(void) { return active ? in_fd : -1; }
+int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }
+
+bool terminal_suspend(void)
+{
+    if (!active || suspended) return false;
+    write_all(out_fd, kGiveBack, sizeof kGiveBack - 1);
+    tcsetattr(in_fd, TCSADRAIN, &saved_termios);
+    suspended = true;
+    return true;
+}
+
+void terminal_resume(void)
+{
+    if (!active || !suspended) return;
+    tcsetattr(in_fd, TCSANOW, &raw_termios);
+    suspended = false;
+    write_all(out_fd, kTakeOver, sizeof kTakeOver - 1);
+    terminal_invalidate();
+    drawn_row = drawn_col = 1;   // the take-over left the cursor at home
+    screen_mark_all_changed();
+}
+
+void terminal_fds(int *in, int *out)
+{
+    *in = active ? in_fd : -1;
+    *out = active ? out_fd : -1;
+}
 
 void terminal_render(TerminalCharset cs, std::string &out)
 {

@@ -17,6 +17,15 @@ void terminal_flush(void);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
 
+// Around the sysop's shell: gives the terminal back in its normal mode
+// (nothing is drawn or read meanwhile), and takes it over again with the
+// whole local screen drawn anew.  Suspend returns false when there is no
+// terminal to give.
+bool terminal_suspend(void);
+void terminal_resume(void);
+// The terminal's input and output descriptors, -1 without a terminal.
+void terminal_fds(int *in, int *out);
+
 // Appends to out what brings a terminal in charset cs up to date with the
 // local screen (CUP, SGR and text for the cells changed since the last
 // render, then the cursor), and marks those cells drawn.  terminal_flush
