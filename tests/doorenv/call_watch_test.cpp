@@ -10,6 +10,7 @@
 #include "doorkit/encode.h"
 #include "doorkit/keys.h"
 #include "doorkit/output.h"
+#include "doorkit/sysop_actions.h"
 #include "tests/support/board_fixture.h"
 
 #include <cstdint>
@@ -155,6 +156,22 @@ TEST_F(Watch, InactivityWarnsTenSecondsBeforeAndAKeyStartsItAgain)
     EXPECT_EQ(last_log_line().substr(12), "User keyboard inactivity time limit exceeded, exiting door");
 }
 
+// During a chat or the shell nobody waits for the caller's keys: the limit
+// does not count, and afterwards it starts again from the end of the hold.
+TEST_F(Watch, HeldInactivityDoesNotCountAndStartsAgainOnRelease)
+{
+    call_watch_hold_inactivity(true);
+    fake_now += 1000;
+    call_watch();
+    EXPECT_EQ(flushed(), "");
+    call_watch_hold_inactivity(false);
+    fake_now += 189;
+    call_watch();
+    EXPECT_EQ(flushed(), "");
+    fake_now += 11;
+    EXPECT_EXIT({ child_start(); call_watch(); }, ::testing::ExitedWithCode(4), "Maximum user inactivity");
+}
+
 TEST_F(Watch, KeyFromEitherSideCountsAsActivity)
 {
     for (bool remote : {false, true}) {
@@ -221,7 +238,9 @@ TEST_F(Watch, WildcatNumberKeysEndTheCallWithTheirErrorlevelLine)
 
 TEST_F(Watch, SameKeysFromTheCallerReachTheDoor)
 {
-    for (uint8_t code : {uint8_t{0x23}, uint8_t{0x26}, uint8_t{0x20}, uint8_t{0x78}, OD_KEY_UP, OD_KEY_DOWN}) {
+    // Hang-up, lock-out, drop to board, Alt+1, chat, shell, keyboard off.
+    for (uint8_t code : {uint8_t{0x23}, uint8_t{0x26}, uint8_t{0x20}, uint8_t{0x78}, uint8_t{0x2E}, uint8_t{0x24},
+                         uint8_t{0x25}, OD_KEY_UP, OD_KEY_DOWN}) {
         ASSERT_TRUE(input_queue_push(extended(code, true)));
         tODInputEvent event;
         ASSERT_TRUE(input_queue_pop(&event)) << int(code);
@@ -229,6 +248,7 @@ TEST_F(Watch, SameKeysFromTheCallerReachTheDoor)
     }
     EXPECT_EQ(od_control.user_security, 100);
     EXPECT_EQ(od_control.user_timelimit, 60);
+    EXPECT_FALSE(sysop_keyboard_off());
 }
 
 TEST_F(Watch, TimeAdjustKeysUntilTheProgramSwitchesThemOff)

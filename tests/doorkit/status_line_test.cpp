@@ -7,6 +7,7 @@
 #include "doorkit/odkit.h"
 #include "doorkit/screen.h"
 #include "doorkit/status_line.h"
+#include "doorkit/sysop_actions.h"
 
 #include <cstring>
 #include <ctime>
@@ -107,7 +108,7 @@ std::string layout(std::initializer_list<Field> fields)
 
 TEST_F(StatusLine, EachPersonalityShowsTheCallInItsLayout)
 {
-    const char *keys = "Alt+H Hangup  Alt+L Lockout  Alt+D DropToBBS";
+    const char *keys = "Alt: C Chat J Shell K Kbd H Hang L Lock D BBS";
     struct Case {
         const char *personality;
         uint32_t baud;
@@ -116,17 +117,17 @@ TEST_F(StatusLine, EachPersonalityShowsTheCallInItsLayout)
     };
     const Case cases[] = {
         {"STANDARD", 38400,
-         layout({{2, "Dick Dennison"}, {38, "Here"}, {65, "Node 3"}}),
-         layout({{2, "38400 bps"}, {14, "Sec 100"}, {24, "Left 45"}, {37, keys}}), 0x70, 0x1F},
+         layout({{2, "Dick Dennison"}, {38, "Here"}, {71, "Node 3"}}),
+         layout({{2, "38400 bps"}, {14, "Sec 100"}, {24, "Left 45"}, {35, keys}}), 0x70, 0x1F},
         {"STANDARD", 0,
-         layout({{2, "Dick Dennison"}, {38, "Here"}, {65, "Node 3"}}),
-         layout({{2, "Local"}, {14, "Sec 100"}, {24, "Left 45"}, {37, keys}}), 0x70, 0x1F},
+         layout({{2, "Dick Dennison"}, {38, "Here"}, {71, "Node 3"}}),
+         layout({{2, "Local"}, {14, "Sec 100"}, {24, "Left 45"}, {35, keys}}), 0x70, 0x1F},
         {"REMOTEACCESS", 38400,
          layout({{2, "Dick Dennison"}, {34, "Here"}, {60, "(PAGE ON)"}, {71, "Node 3"}}),
          layout({{2, "Security 100"}, {17, "Time left 45"}, {33, "38400 bps"}, {46, "Demo Board"}}), 0x30, 0x3F},
         {"WILDCAT", 0,
          layout({{2, "User: Dick Dennison"}, {45, "From: Here"}}),
-         layout({{2, "Node 3"}, {13, "Sec 100"}, {23, "Min 45"}, {34, "Local"}, {46, "Alt+1..Alt+8 End Call"}}),
+         layout({{2, "Node 3"}, {13, "Sec 100"}, {23, "Min 45"}, {34, "Local"}, {46, "Alt: 1-8 End C Chat J Shell K Kbd"}}),
          0x1E, 0x1F},
         {"PCBOARD", 38400,
          layout({{2, "Node 3"}, {13, "Dick Dennison"}, {49, "Here"}}),
@@ -139,6 +140,35 @@ TEST_F(StatusLine, EachPersonalityShowsTheCallInItsLayout)
         EXPECT_EQ(row_text(25), c.bottom) << c.personality;
         EXPECT_EQ(row_attr(24), c.top_attr) << c.personality;
         EXPECT_EQ(row_attr(25), c.bottom_attr) << c.personality;
+        status_line_stop();
+    }
+}
+
+// With the local keyboard off every layout says so, and says nothing once
+// it is on again.
+TEST_F(StatusLine, KeyboardOffIsShownInEveryPersonality)
+{
+    struct Case {
+        const char *personality;
+        int row, col;
+    };
+    const Case cases[] = {{"STANDARD", 24, 63}, {"REMOTEACCESS", 25, 46}, {"WILDCAT", 25, 46}, {"PCBOARD", 25, 42}};
+    for (const Case &c : cases) {
+        status_line_start(c.personality);
+        const std::string top = row_text(24), bottom = row_text(25);
+        sysop_toggle_keyboard();
+        status_line_update();
+        EXPECT_EQ(row_text(c.row).substr(static_cast<size_t>(c.col - 1), 8), "KBD OFF ") << c.personality;
+        if (c.row == 25) {
+            EXPECT_EQ(row_text(24), top) << c.personality;
+            // The field that gave up its columns follows the mark.
+            EXPECT_EQ(row_text(25).substr(static_cast<size_t>(c.col + 7), 10), bottom.substr(static_cast<size_t>(c.col - 1), 10))
+                << c.personality;
+        }
+        sysop_toggle_keyboard();
+        status_line_update();
+        EXPECT_EQ(row_text(24), top) << c.personality;
+        EXPECT_EQ(row_text(25), bottom) << c.personality;
         status_line_stop();
     }
 }
