@@ -31,7 +31,6 @@ void sysop_run_pending(void)
 
 void sysop_toggle_keyboard(void) { keyboard_off = !keyboard_off; }
 bool sysop_keyboard_off(void) { return keyboard_off; }
-bool sysop_chatting(void) { return running == SYSOP_CHAT; }
 bool sysop_local_key_blocked(void) { return keyboard_off && running != SYSOP_CHAT; }
 
 void sysop_screen_save(ScreenSnapshot *snapshot)
@@ -54,10 +53,4 @@ void sysop_log(int index)
     if (index < 0 || index >= OD_LOG_MESSAGES) return;
     const char *text = od_control.od_logfile_messages[index];
     if (text) od_log_write(text);
-}
-
-void sysop_reset(void)
-{
-    pending = running = SYSOP_NONE;
-    keyboard_off = false;
 }

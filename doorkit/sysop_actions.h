@@ -27,8 +27,6 @@ bool sysop_keyboard_off(void);
 // True when a local key that is not one of the sysop's is to be dropped:
 // the keyboard is off and no chat, which takes the sysop's typing, runs.
 bool sysop_local_key_blocked(void);
-// True while the chat runs.
-bool sysop_chatting(void);
 
 // The door's screen (rows 1 to 23, cursor, colour) kept and put back on
 // the local screen and the caller's terminal alike.
@@ -36,6 +34,3 @@ void sysop_screen_save(ScreenSnapshot *snapshot);
 void sysop_screen_restore(const ScreenSnapshot *snapshot);
 // Writes entry index of the kit's log message table.
 void sysop_log(int index);
-
-// Forgets the request and the switch (tests run several calls).
-void sysop_reset(void);
