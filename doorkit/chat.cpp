@@ -136,22 +136,12 @@ void backspace(void)
     cut_line(line.length - width);
 }
 
-void show_chat_screen(void)
-{
-    od_set_attrib(BLANK_ATTR);
-    od_clr_scr();
-    od_set_attrib(TITLE_ATTR);
-    const int width = static_cast<int>(sizeof CHAT_TITLE - 1);
-    od_set_cursor(CHAT_TITLE_ROW, (SCREEN_COLS - width) / 2 + 1);
-    od_disp_str(CHAT_TITLE);
-    od_set_cursor(CHAT_FIRST_ROW, 1);
-}
-
 void begin(void)
 {
     memset(&line, 0, sizeof line);
     pending_lead[0] = pending_lead[1] = -1;
-    show_chat_screen();
+    sysop_show_title(CHAT_TITLE_ROW, CHAT_TITLE, TITLE_ATTR);
+    od_set_cursor(CHAT_FIRST_ROW, 1);
     note_cursor();
 }
 

@@ -9,6 +9,8 @@
 #include "doorkit/output.h"
 #include "doorkit/sysop_shell.h"
 
+#include <cstring>
+
 static SysopRequest pending;
 static SysopRequest running;
 static bool keyboard_off;
@@ -46,6 +48,17 @@ void sysop_screen_restore(const ScreenSnapshot *snapshot)
     // local terminal draws the cells that differ.
     encode_window_scrolled();
     od_flush_output();
+}
+
+void sysop_show_title(int row, const char *text, uint8_t attr)
+{
+    od_set_attrib(SCREEN_DEFAULT_ATTR);
+    od_clr_scr();
+    od_set_attrib(attr);
+    const int width = static_cast<int>(strlen(text));
+    od_set_cursor(row, width < SCREEN_COLS ? (SCREEN_COLS - width) / 2 + 1 : 1);
+    od_disp_str(text);
+    od_set_attrib(SCREEN_DEFAULT_ATTR);
 }
 
 void sysop_log(int index)

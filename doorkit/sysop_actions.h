@@ -32,5 +32,8 @@ bool sysop_local_key_blocked(void);
 // the local screen and the caller's terminal alike.
 void sysop_screen_save(ScreenSnapshot *snapshot);
 void sysop_screen_restore(const ScreenSnapshot *snapshot);
+// Clears the window on both sides and shows text (GB2312, one row)
+// centred on row in attr; the colour is then the default again.
+void sysop_show_title(int row, const char *text, uint8_t attr);
 // Writes entry index of the kit's log message table.
 void sysop_log(int index);

@@ -32,17 +32,6 @@ constexpr size_t SCRAP_SIZE = 512;
 
 const char STEPPED_OUT[] = "系统管理员暂时离开，请稍候……";
 
-void show_notice(void)
-{
-    od_set_attrib(SCREEN_DEFAULT_ATTR);
-    od_clr_scr();
-    od_set_attrib(NOTICE_ATTR);
-    const int width = static_cast<int>(sizeof STEPPED_OUT - 1);
-    od_set_cursor(NOTICE_ROW, (SCREEN_COLS - width) / 2 + 1);
-    od_disp_str(STEPPED_OUT);
-    od_flush_output();
-}
-
 const char *shell_path(void)
 {
     const char *shell = getenv("SHELL");
@@ -112,7 +101,8 @@ void sysop_shell_run(void)
 {
     ScreenSnapshot door_screen;
     sysop_screen_save(&door_screen);
-    show_notice();
+    sysop_show_title(NOTICE_ROW, STEPPED_OUT, NOTICE_ATTR);
+    od_flush_output();
     sysop_log(LOG_SHELL_START);
     call_watch_hold_inactivity(true);
 

@@ -104,6 +104,27 @@ protected:
             if (text.compare(at, 1, ">") == 0) entries.push_back(text.substr(at + 12, end - at - 12));
         return entries;
     }
+    // Alt+J, and the wait until the shell runs.
+    void enter_shell()
+    {
+        run.send(ALT_J);
+        ASSERT_TRUE(wait([&] { return access(board.file("shell_cwd.txt").c_str(), F_OK) == 0; })) << run.errors();
+    }
+    // After a chat or shell the door goes on waiting for its key (the
+    // caller moves the bar), ends normally, and the log holds the two
+    // entries between the call's own.
+    void goes_on_and_logged(const Screens &door, const char *first, const char *second)
+    {
+        caller.send(DOWN);
+        EXPECT_TRUE(wait([&] { return !(screens() == door); })) << caller.screen().dump();
+        local_esc();
+        EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
+        const std::vector<std::string> entries = log_entries();
+        ASSERT_EQ(entries.size(), 4u) << log();
+        EXPECT_EQ(entries[1], first);
+        EXPECT_EQ(entries[2], second);
+        EXPECT_EQ(entries[3], "Exiting door");
+    }
     // Typing of one side, given time to arrive before the other side types.
     void sysop_types(const std::string &text)
     {
@@ -165,16 +186,7 @@ TEST_F(SysopKeys, ChatWrapsWholeCharactersAndGivesTheDoorsScreenBack)
     local_esc();
     EXPECT_TRUE(screens_are(door)) << run.screen().dump() << caller.screen().dump();
 
-    // The door goes on waiting for its key: the caller moves the bar.
-    caller.send(DOWN);
-    EXPECT_TRUE(wait([&] { return !(screens() == door); })) << caller.screen().dump();
-    local_esc();
-    EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
-    const std::vector<std::string> entries = log_entries();
-    ASSERT_EQ(entries.size(), 4u) << log();
-    EXPECT_EQ(entries[1], "Entering sysop chat mode");
-    EXPECT_EQ(entries[2], "Terminating sysop chat mode");
-    EXPECT_EQ(entries[3], "Exiting door");
+    goes_on_and_logged(door, "Entering sysop chat mode", "Terminating sysop chat mode");
 }
 
 /* ==== Shell ==== */
@@ -184,8 +196,7 @@ TEST_F(SysopKeys, ShellRunsInTheDoorsDirectoryAndTheScreenComesBack)
     start_with_shell(WAITING_SHELL);
     const Screens door = screens();
 
-    run.send(ALT_J);
-    ASSERT_TRUE(wait([&] { return access(board.file("shell_cwd.txt").c_str(), F_OK) == 0; })) << run.errors();
+    enter_shell();
     EXPECT_TRUE(wait([&] { return caller.output().find(STEPPED_OUT) != std::string::npos; }));
     // The caller's keys while the sysop is out are thrown away.
     caller.send(DOWN + DOWN);
@@ -197,21 +208,13 @@ TEST_F(SysopKeys, ShellRunsInTheDoorsDirectoryAndTheScreenComesBack)
     ASSERT_NE(realpath(board.path().c_str(), real), nullptr);
     EXPECT_EQ(read_file(board.file("shell_cwd.txt")), std::string(real) + "\n");
 
-    caller.send(DOWN);
-    EXPECT_TRUE(wait([&] { return !(screens() == door); })) << caller.screen().dump();
-    local_esc();
-    EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
-    const std::vector<std::string> entries = log_entries();
-    ASSERT_EQ(entries.size(), 4u) << log();
-    EXPECT_EQ(entries[1], "Invoking operating system shell");
-    EXPECT_EQ(entries[2], "Returning from operating system shell");
+    goes_on_and_logged(door, "Invoking operating system shell", "Returning from operating system shell");
 }
 
 TEST_F(SysopKeys, HangUpDuringTheShellEndsTheCallWhenTheShellReturns)
 {
     start_with_shell(WAITING_SHELL);
-    run.send(ALT_J);
-    ASSERT_TRUE(wait([&] { return access(board.file("shell_cwd.txt").c_str(), F_OK) == 0; })) << run.errors();
+    enter_shell();
     caller.hang_up();
     EXPECT_EQ(run.wait_exit(700), -1) << "the call ended with the sysop still in the shell";
 
