@@ -201,7 +201,7 @@ static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
         int64_t length = (uint32_t)head.MsgLen;
         at += (int64_t)sizeof head;
         if (length > end - at) return -1;
-        if ((head.MsgId & 0xFFFF) == SUB_MSGID) {
+        if (head.MsgId == SUB_MSGID) {
             char data[ID_SIZE];
             if (length > (int64_t)sizeof data) return -1;
             if (!read_at(Jhr_Fd, at, data, (size_t)length)) return -1;
