@@ -80,12 +80,14 @@ static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
         ssize_t got = read_block(fd, pos, sizeof Search_Block);
         if (got < USERS_RECORD_SIZE) return -1;
         size_t records = (size_t)got / USERS_RECORD_SIZE;
-        for (size_t r = 0; r < records; r++) {
+        size_t in_range = (size_t)(LAST_POS - pos) / USERS_RECORD_SIZE + 1;
+        size_t looked_at = records < in_range ? records : in_range;
+        for (size_t r = 0; r < looked_at; r++) {
             if (name_matches(Search_Block + r * USERS_RECORD_SIZE, dp, dp_len))
                 return pos + (int32_t)(r * USERS_RECORD_SIZE);
         }
         if (records < SEARCH_BLOCK_RECORDS) return -1;   // the end of the file
-        if (pos > LAST_POS - (int32_t)sizeof Search_Block) return -1;
+        if (looked_at < records || pos > LAST_POS - (int32_t)sizeof Search_Block) return -1;
         pos += (int32_t)sizeof Search_Block;
     }
     return -1;
