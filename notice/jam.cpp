@@ -185,29 +185,29 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
 }
 
 // The serial of the message identifier in the header at pos when it is one
-// of this address, or -1.  Every length is checked against the file.
+// of this address, or -1.  Only the first SUBFIELD_SIZE bytes of subfields
+// are looked at (one read; an identifier comes early in every header), and
+// every length is checked against them.
 static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
 {
     JAMHDRrecord header;
+    uint8_t subfields[SUBFIELD_SIZE];
     if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) return -1;
     if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
     if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t at = pos + (int64_t)sizeof header;
-    int64_t end = at + header.SubFieldLen;
-    if (end > Jhr_Len) return -1;
-    while (at + (int64_t)sizeof(SubHdr) <= end) {
+    int64_t in_file = Jhr_Len - pos - (int64_t)sizeof header;
+    size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
+    if ((int64_t)length > in_file) return -1;
+    if (!read_at(Jhr_Fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
+    for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
         SubHdr head;
-        if (!read_at(Jhr_Fd, at, &head, sizeof head)) return -1;
-        int64_t length = (uint32_t)head.MsgLen;
-        at += (int64_t)sizeof head;
-        if (length > end - at) return -1;
-        if (head.MsgId == SUB_MSGID) {
-            char data[ID_SIZE];
-            if (length > (int64_t)sizeof data) return -1;
-            if (!read_at(Jhr_Fd, at, data, (size_t)length)) return -1;
-            return serial_of(data, (size_t)length, address, addr_len);
-        }
-        at += length;
+        memcpy(&head, subfields + at, sizeof head);
+        at += sizeof head;
+        size_t data_len = (uint32_t)head.MsgLen;
+        if (data_len > length - at) return -1;
+        if (head.MsgId == SUB_MSGID)
+            return serial_of((const char *)subfields + at, data_len, address, addr_len);
+        at += data_len;
     }
     return -1;
 }
