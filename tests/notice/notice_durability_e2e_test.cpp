@@ -88,7 +88,8 @@ protected:
         args.insert(args.end(), {ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"});
         DoorRun run;
         run.set_program(STRACE);
-        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local));
+        // A sanitizer build's leak check cannot run under ptrace.
+        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
         EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
         run.send(DOWN + "\r");
         run.settle(300);
@@ -99,7 +100,7 @@ protected:
             << run.screen().dump();
         run.settle(2500);
         run.send("\x1b");
-        EXPECT_EQ(run.wait_exit(10000), 0);
+        EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
         return read_file(log);
     }
     std::vector<std::string> base_now()
