@@ -1,9 +1,11 @@
 // Appends one message to a JAM base; see jam.h.  Every file is opened and
 // everything needed is read and checked before the first byte is written.
 // The writes then go text first, header second, index third and the base
-// header's counters last, so that a reader never finds an index record
-// pointing at a header or text that is not there yet; a write that fails is
-// undone by cutting the files back to their old lengths.
+// header's counters last, each synced to the disk before the next, so that
+// neither a reader nor a crash ever leaves an index record pointing at a
+// header or text that is not there; a write or sync that fails is undone by
+// putting back the overwritten bytes and cutting the files to their old
+// lengths.
 #include "notice/jam.h"
 
 #include "notice/crc32.h"
@@ -21,6 +23,7 @@ static_assert(std::endian::native == std::endian::little,
               "JAM records are written as little-endian blocks");
 
 Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
+Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
@@ -28,6 +31,7 @@ constexpr size_t SUBFIELD_SIZE = 2048;  // SubTxt
 constexpr size_t ID_SIZE = 80;          // IdTxt
 constexpr size_t COPY_SIZE = 8192;
 constexpr uint32_t LOCK_RETRY_MS = 100;
+constexpr int64_t SERIAL_LOOKBACK = 256;
 constexpr int32_t MSG_ATTRIB = 0x11;    // LOCAL and SENT
 static const char Program_Id[] = "VARNO1.1 ";
 
@@ -164,21 +168,68 @@ static int measure_all(void)
     return Jhr_Len >= 0 && Jdt_Len >= 0 && Jdx_Len >= 0 && Txt_Len >= 0;
 }
 
-// Where the new header goes: behind the last message's header and its
-// subfields, or at 1024 in a base without messages.  -1 when the last index
-// record does not point at a whole message header within the header file.
-static int64_t new_header_pos(int64_t records)
+// The serial of a message identifier "<address> <hex>" of this address, or
+// -1 when data is in another form.
+static int64_t serial_of(const char *data, size_t length, const char *address, size_t addr_len)
 {
-    if (records == 0) return JAM_BASE_HEADER_SIZE;
-    JDXStru last;
-    if (!read_at(Jdx_Fd, (records - 1) * (int64_t)sizeof last, &last, sizeof last)) return -1;
-    int64_t pos = (uint32_t)last.HdrOfs;
-    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof(JAMHDRrecord) > Jhr_Len) return -1;
+    if (length <= addr_len + 1 || length > addr_len + 9) return -1;
+    if (memcmp(data, address, addr_len) != 0 || data[addr_len] != ' ') return -1;
+    int64_t serial = 0;
+    for (size_t i = addr_len + 1; i < length; i++) {
+        char c = data[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        serial = serial * 16 + digit;
+    }
+    return serial;
+}
+
+// The serial of the message identifier in the header at pos when it is one
+// of this address, or -1.  Only the first SUBFIELD_SIZE bytes of subfields
+// are looked at (one read; an identifier comes early in every header), and
+// every length is checked against them.
+static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+{
     JAMHDRrecord header;
+    uint8_t subfields[SUBFIELD_SIZE];
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) return -1;
     if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
     if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t end = pos + (int64_t)sizeof header + header.SubFieldLen;
-    return end <= Jhr_Len ? end : -1;
+    int64_t in_file = Jhr_Len - pos - (int64_t)sizeof header;
+    size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
+    if ((int64_t)length > in_file) return -1;
+    if (!read_at(Jhr_Fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
+    for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
+        SubHdr head;
+        memcpy(&head, subfields + at, sizeof head);
+        at += sizeof head;
+        size_t data_len = (uint32_t)head.MsgLen;
+        if (data_len > length - at) return -1;
+        if (head.MsgId == SUB_MSGID)
+            return serial_of((const char *)subfields + at, data_len, address, addr_len);
+        at += data_len;
+    }
+    return -1;
+}
+
+// The serial for a new message identifier of this address: the clock
+// reading, or one more than the newest serial of this address among the
+// last messages of the base when that is not below it.  Several posts in
+// one second, and a clock set back (the local clock goes back an hour every
+// autumn), therefore still give distinct identifiers.  Only the last
+// SERIAL_LOOKBACK index records are read, so a post costs the same however
+// large the base grows; "no header" records and damaged headers are passed.
+static uint32_t new_serial(uint32_t now, int64_t records, const char *address, size_t addr_len)
+{
+    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
+    for (int64_t k = records - 1; k >= stop; k--) {
+        JDXStru entry;
+        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        int64_t serial = serial_at((uint32_t)entry.HdrOfs, address, addr_len);
+        if (serial < 0) continue;
+        return serial >= now && serial < UINT32_MAX ? (uint32_t)serial + 1 : now;
+    }
+    return now;
 }
 
 // Appends one subfield to SubTxt; the buffer holds the largest envelope
@@ -211,14 +262,42 @@ static int copy_text(int64_t offset)
     return 1;
 }
 
-// Undoes a partly written message: every file back to its old length.
+// What a message overwrites besides appending: the counters in the base
+// header and a torn tail of the index (a record cut short by a crash, which
+// the new record replaces).  Kept so that a failed post can put them back.
+static uint32_t Old_Counters[2];
+static uint8_t Old_Index_Tail[sizeof(JDXStru)];
+
+// Undoes a partly written message: the overwritten bytes back, every file
+// back to its old length, and that state synced as far as the disk allows.
 // Nothing more can be done when that fails too; the result is -1 either way.
 static void cut_back(void)
 {
+    size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
+    write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, Old_Counters, sizeof Old_Counters);
+    write_at(Jdx_Fd, Jdx_Len - (int64_t)tail, Old_Index_Tail, tail);
     int fds[] = {Jdt_Fd, Jhr_Fd, Jdx_Fd};
     int64_t lengths[] = {Jdt_Len, Jhr_Len, Jdx_Len};
     for (int i = 0; i < 3; i++)
-        if (ftruncate(fds[i], (off_t)lengths[i]) != 0) continue;
+        if (ftruncate(fds[i], (off_t)lengths[i]) != 0 || Jam_Sync(fds[i]) != 0) continue;
+}
+
+// Writes the message in the order that keeps the base sound after a crash
+// at any point: the text, the header, the index record that makes the
+// message visible, and the counters last, each synced before the next is
+// written.  When this returns 1 the whole message is on the disk, so the
+// change that the message announces may follow.
+static int write_synced(const JAMHDRrecord &header, int64_t hdr_pos, const JDXStru &index,
+                        int64_t records, const uint32_t *counters)
+{
+    return copy_text(Jdt_Len) && Jam_Sync(Jdt_Fd) == 0 &&
+           write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
+           write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
+           Jam_Sync(Jhr_Fd) == 0 &&
+           write_at(Jdx_Fd, records * (int64_t)sizeof index, &index, sizeof index) &&
+           Jam_Sync(Jdx_Fd) == 0 &&
+           write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, counters, 2 * sizeof *counters) &&
+           Jam_Sync(Jhr_Fd) == 0;
 }
 
 // The body of WriteJamMsg with the files open and the base locked.
@@ -233,16 +312,21 @@ static int32_t append_message(const UserMsg &Head)
     memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
     memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
 
+    // The new header goes at the end of the header file, whatever the index
+    // says: other tools rewrite a changed header there too, so the last
+    // index record need not point at the last header.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
-    int64_t hdr_pos = new_header_pos(records);
-    if (hdr_pos < 0) return -1;
+    int64_t hdr_pos = Jhr_Len;
     int64_t msg_num = (int64_t)base_msg_num + records;
+    memcpy(Old_Counters, counters, sizeof Old_Counters);
+    size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
+    if (!read_at(Jdx_Fd, Jdx_Len - (int64_t)tail, Old_Index_Tail, tail)) return -1;
 
     // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
     char IdTxt[ID_SIZE];
-    uint32_t id_time = Jam_Clock();
-    int from_len = (int)strnlen(Head.FromBBS, sizeof Head.FromBBS);
-    snprintf(IdTxt, sizeof IdTxt, "%.*s %lx", from_len, Head.FromBBS, (unsigned long)id_time);
+    size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
+    uint32_t serial = new_serial(Jam_Clock(), records, Head.FromBBS, from_len);
+    snprintf(IdTxt, sizeof IdTxt, "%.*s %lx", (int)from_len, Head.FromBBS, (unsigned long)serial);
     Sub_Len = 0;
     add_string_subfield(SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);
     add_string_subfield(SUB_OADDRESS, Head.FromBBS, sizeof Head.FromBBS);
@@ -277,11 +361,7 @@ static int32_t append_message(const UserMsg &Head)
     counters[0]++;
     counters[1]++;
 
-    if (copy_text(Jdt_Len) && write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
-        write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
-        write_at(Jdx_Fd, records * (int64_t)sizeof index, &index, sizeof index) &&
-        write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, counters, sizeof counters))
-        return (int32_t)msg_num;
+    if (write_synced(header, hdr_pos, index, records, counters)) return (int32_t)msg_num;
     cut_back();
     return -1;
 }

@@ -91,6 +91,12 @@ typedef uint32_t (*Jam_Clock_Function)(void);
 extern Jam_Clock_Function Jam_Clock;
 uint32_t Jam_Local_Clock(void);
 
+// Brings what was written to an open file onto the disk; 0 when done, as
+// fdatasync.  Tests replace it to see the order of the syncs or to make one
+// fail.
+typedef int (*Jam_Sync_Function)(int fd);
+extern Jam_Sync_Function Jam_Sync;
+
 // How long a writer waits for the base's lock before giving up.
 extern uint32_t Jam_Lock_Timeout_Ms;
 
@@ -99,6 +105,10 @@ extern uint32_t Jam_Lock_Timeout_Ms;
 // bytes of the file Head.MsgFileName as its text.  Returns the new message's
 // number (the base's BaseMsgNum plus the index records found, 1 for the
 // first message of a new base), or -1 when nothing was written: a file
-// missing or unreadable, a damaged base, the lock not taken in time, or a
-// write that failed and was undone.
+// missing or unreadable, a damaged base header, the lock not taken in time,
+// or a write or sync that failed and was undone.  When it returns a number
+// the message's text, header, index record and the base's counters are on
+// the disk, in that order.  The message identifier is "<FromBBS> <serial>",
+// the serial the clock's reading, raised above the newest serial of the
+// same address among the base's last messages so that no two are alike.
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head);

@@ -1,12 +1,26 @@
 // The search by part of a name: the first record, from the start of the
 // file, whose name contains the text, with ASCII letters folded.
+//
+// The file is read in large blocks into one static buffer and each record's
+// name is compared where it lies in the block, so the search costs about one
+// sequential read of the file; only the record found is then read into
+// My_Users through the stream, as every other read of a record.
 #include "users/search.h"
 
 #include "users/users_bbs.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 constexpr size_t FOLDED_NAME_SIZE = 36;   // a name of 35 bytes and its end
+// Records per block: 254 KiB.  Fewer, larger reads cost less than a copy
+// program's 128 KiB reads, and the block still fits the processor's cache
+// while its names are looked at (measured with bench_search_speed: smaller
+// blocks are slower than a plain read of the file, larger ones no faster).
+constexpr size_t SEARCH_BLOCK_RECORDS = 256;
+
+static uint8_t Search_Block[SEARCH_BLOCK_RECORDS * USERS_RECORD_SIZE];
 
 void Fold_Ascii(char *text)
 {
@@ -15,31 +29,93 @@ void Fold_Ascii(char *text)
     }
 }
 
-// Copies at most size - 1 bytes of src into dst and terminates it.
-static void copy_folded(char *dst, size_t size, const char *src)
+static inline uint8_t fold_byte(uint8_t c)
 {
-    size_t length = strnlen(src, size - 1);
-    memcpy(dst, src, length);
-    dst[length] = 0;
-    Fold_Ascii(dst);
+    return c >= 'a' && c <= 'z' ? (uint8_t)(c - 'a' + 'A') : c;
+}
+
+// 1 when the folded text dp (length dp_len) occurs in the stored name: the
+// length byte (counted as 35 when above), then the bytes up to the first
+// zero, as the name conversion and a C string comparison see it.
+static int name_matches(const uint8_t *stored, const char *dp, size_t dp_len)
+{
+    size_t length = stored[0] > USER_NAME_MAX ? USER_NAME_MAX : stored[0];
+    const uint8_t *name = stored + 1;
+    const uint8_t *zero = (const uint8_t *)memchr(name, 0, length);
+    if (zero) length = (size_t)(zero - name);
+    if (dp_len == 0) return 1;
+    if (dp_len > length) return 0;
+    uint8_t first = (uint8_t)dp[0];
+    for (size_t at = 0; at + dp_len <= length; at++) {
+        if (fold_byte(name[at]) != first) continue;
+        size_t i = 1;
+        while (i < dp_len && fold_byte(name[at + i]) == (uint8_t)dp[i]) i++;
+        if (i == dp_len) return 1;
+    }
+    return 0;
+}
+
+// Reads up to length bytes at pos; returns the bytes read (fewer only at
+// the end of the file) or -1 on an error.
+static ssize_t read_block(int fd, int32_t pos, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd, Search_Block + done, length - done, (off_t)pos + (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += (size_t)n;
+    }
+    return (ssize_t)done;
+}
+
+// Byte position of the first whole record at or after pos whose name
+// matches, or -1.  Positions stay within 32 bits.
+static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
+{
+    int fd = fileno(ufp);
+    constexpr int32_t LAST_POS = INT32_MAX - USERS_RECORD_SIZE;
+    while (pos <= LAST_POS) {
+        ssize_t got = read_block(fd, pos, sizeof Search_Block);
+        if (got < USERS_RECORD_SIZE) return -1;
+        size_t records = (size_t)got / USERS_RECORD_SIZE;
+        size_t in_range = (size_t)(LAST_POS - pos) / USERS_RECORD_SIZE + 1;
+        size_t looked_at = records < in_range ? records : in_range;
+        for (size_t r = 0; r < looked_at; r++) {
+            if (name_matches(Search_Block + r * USERS_RECORD_SIZE, dp, dp_len))
+                return pos + (int32_t)(r * USERS_RECORD_SIZE);
+        }
+        if (records < SEARCH_BLOCK_RECORDS) return -1;   // the end of the file
+        if (looked_at < records || pos > LAST_POS - (int32_t)sizeof Search_Block) return -1;
+        pos += (int32_t)sizeof Search_Block;
+    }
+    return -1;
 }
 
 int32_t Fild_User_atall(const char *fc)
 {
     char dp[FOLDED_NAME_SIZE];
-    char sp[FOLDED_NAME_SIZE];
+    // The stream is set to the start first: it flushes what stdio holds, so
+    // the blocks read below are the file as it is now.
     if (!Seek_User_File(0)) return -1;
     // A text longer than any name is in no name; cutting it to fit dp could
     // make it match one.
-    if (strnlen(fc, sizeof dp) >= sizeof dp) return -1;
-    copy_folded(dp, sizeof dp, fc);
-    // The position is counted along with the sequential reads instead of
-    // asking the stream for it before every record.
-    int32_t OFFset = 0;
-    while (Read_Next_User()) {
-        copy_folded(sp, sizeof sp, (const char *)My_Users.Name);
-        if (strstr(sp, dp)) return OFFset;
-        OFFset += USERS_RECORD_SIZE;
+    size_t dp_len = strnlen(fc, sizeof dp);
+    if (dp_len >= sizeof dp) return -1;
+    memcpy(dp, fc, dp_len + 1);
+    Fold_Ascii(dp);
+
+    // The record found is read again through the stream, which then stands
+    // behind it.  Should the board have changed that record in between so
+    // that it no longer matches, the search goes on behind it.
+    for (int32_t pos = scan_from(0, dp, dp_len); pos >= 0;
+         pos = scan_from(pos + USERS_RECORD_SIZE, dp, dp_len)) {
+        if (!Read_User_At(pos)) break;
+        if (name_matches(My_Users.Name, dp, dp_len)) {
+            Convert_User_Name();
+            return pos;
+        }
     }
     Seek_User_File(0);
     return -1;

@@ -31,7 +31,8 @@ inline uint32_t jam_le32(const std::string &s, size_t at)
     return v;
 }
 
-// The messages of the base at path (without extension), in index order.
+// The messages of the base at path (without extension), in index order;
+// records that point at no header ("no header" records) are passed over.
 inline std::vector<JamMessage> read_jam_base(const std::string &base)
 {
     std::string jhr = read_file(base + ".jhr"), jdx = read_file(base + ".jdx"),
@@ -41,7 +42,7 @@ inline std::vector<JamMessage> read_jam_base(const std::string &base)
         JamMessage m;
         m.index_crc = jam_le32(jdx, k);
         size_t pos = jam_le32(jdx, k + 4);
-        if (pos + 76 > jhr.size()) break;
+        if (pos + 76 > jhr.size()) continue;
         m.number = jam_le32(jhr, pos + 48);
         m.attrib = jam_le32(jhr, pos + 52);
         m.date_written = jam_le32(jhr, pos + 36);

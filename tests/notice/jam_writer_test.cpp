@@ -218,7 +218,6 @@ TEST_F(JamWriter, DamagedOrMissingFilesWriteNothing)
     ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 1);
     ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 2);
     const std::string good_jhr = jhr(), good_jdx = jdx(), good_jdt = jdt();
-    const uint32_t last_pos = le32(good_jdx, 12);
 
     struct Case {
         const char *what;
@@ -239,32 +238,6 @@ TEST_F(JamWriter, DamagedOrMissingFilesWriteNothing)
          }},
         {"header file shorter than the base header",
          [&] { write_file(base_ + ".jhr", good_jhr.substr(0, 1000)); }},
-        {"last index record beyond the header file", [&] {
-             std::string x = good_jdx;
-             put_le32(x, 12, (uint32_t)good_jhr.size());
-             write_file(base_ + ".jdx", x);
-         }},
-        {"last index record marks no header", [&] {
-             std::string x = good_jdx;
-             put_le32(x, 8, 0xFFFFFFFF);
-             put_le32(x, 12, 0xFFFFFFFF);
-             write_file(base_ + ".jdx", x);
-         }},
-        {"last index record inside the base header", [&] {
-             std::string x = good_jdx;
-             put_le32(x, 12, 16);
-             write_file(base_ + ".jdx", x);
-         }},
-        {"last header's subfields run past the end", [&] {
-             std::string h = good_jhr;
-             put_le32(h, last_pos + 8, 0x7FFFFFF0);
-             write_file(base_ + ".jhr", h);
-         }},
-        {"last index record points at no header", [&] {
-             std::string h = good_jhr;
-             h[last_pos] = 'X';
-             write_file(base_ + ".jhr", h);
-         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +250,68 @@ TEST_F(JamWriter, DamagedOrMissingFilesWriteNothing)
         std::vector<std::string> before = all_files();
         EXPECT_EQ(WriteJamMsg(base_.c_str(), envelope()), -1);
         EXPECT_EQ(all_files(), before);
+    }
+}
+
+// The new header always goes at the end of the header file, whatever the
+// last index record says: a header that another tool moved to the end, an
+// index ending in "no header" records, or a last record that points nowhere
+// useful.  Nothing already in the base is overwritten.
+TEST_F(JamWriter, NewHeaderGoesAtTheEndOfTheHeaderFile)
+{
+    ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope("Tom")), 1);
+    ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope("李娜")), 2);
+    const std::string good_jhr = jhr(), good_jdx = jdx(), good_jdt = jdt();
+    const uint32_t first_pos = le32(good_jdx, 4), last_pos = le32(good_jdx, 12);
+    const uint32_t first_len = 76 + le32(good_jhr, first_pos + 8);
+
+    struct Case {
+        const char *what;
+        std::function<void(std::string &h, std::string &x)> change;
+        uint32_t records;   // index records before the post
+    } cases[] = {
+        // A reader rewrote message 1's header (now 2 bytes of subfields
+        // longer) at the end and pointed the index at it.
+        {"first header moved to the end", [&](std::string &h, std::string &x) {
+             std::string moved = h.substr(first_pos, first_len) + "\x02\0\0\0\0\0\0\0";
+             put_le32(moved, 8, le32(moved, 8) + 8);
+             put_le32(x, 4, (uint32_t)h.size());
+             h += moved;
+         }, 2},
+        {"last index record marks no header", [&](std::string &, std::string &x) {
+             x += std::string(8, '\xff');
+         }, 3},
+        {"only \"no header\" records", [&](std::string &h, std::string &x) {
+             x = std::string(16, '\xff');
+             h = h.substr(0, 1024);
+         }, 2},
+        {"last index record beyond the header file",
+         [&](std::string &h, std::string &x) { put_le32(x, 12, (uint32_t)h.size() + 500); }, 2},
+        {"last index record inside the base header",
+         [&](std::string &, std::string &x) { put_le32(x, 12, 16); }, 2},
+        {"last header's subfields run past the end",
+         [&](std::string &h, std::string &) { put_le32(h, last_pos + 8, 0x7FFFFFF0); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string h = good_jhr, x = good_jdx;
+        c.change(h, x);
+        write_file(base_ + ".jhr", h);
+        write_file(base_ + ".jdx", x);
+        write_file(base_ + ".jdt", good_jdt);
+        ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope("张伟")), (int32_t)c.records + 1);
+
+        std::string nh = jhr(), nx = jdx();
+        // Everything that was there is still there, counters aside.
+        EXPECT_EQ(nh.substr(24, h.size() - 24), h.substr(24));
+        EXPECT_EQ(nh.substr(0, 8), h.substr(0, 8));
+        EXPECT_EQ(nx.substr(0, x.size()), x);
+        ASSERT_EQ(nx.size(), x.size() + 8);
+        EXPECT_EQ(le32(nx, x.size() + 4), h.size()) << "header not at the end of the file";
+        EXPECT_EQ(le32(nh, h.size() + 48), c.records + 1);
+        EXPECT_EQ(subfields_at(nh, h.size())[2], (Subfield{3, "张伟"}));
+        EXPECT_EQ(nh.size(), h.size() + 76 + le32(nh, h.size() + 8));
+        EXPECT_EQ(jdt().substr(good_jdt.size()), read_file(text_));
     }
 }
 
@@ -364,7 +399,7 @@ TEST_F(JamWriter, LockIsReleasedAfterAFailure)
     std::filesystem::remove(text_);
     EXPECT_EQ(WriteJamMsg(base_.c_str(), envelope()), -1);
     EXPECT_TRUE(lock_is_free(base_ + ".jhr"));
-    write_file(base_ + ".jdx", std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8));
+    write_file(base_ + ".jhr", "JAN");
     write_file(text_, "x");
     EXPECT_EQ(WriteJamMsg(base_.c_str(), envelope()), -1);
     EXPECT_TRUE(lock_is_free(base_ + ".jhr"));
