@@ -93,6 +93,20 @@ uint32_t Jam_Local_Clock(void);
 
 // How long a writer waits for the base's lock before giving up.
 extern uint32_t Jam_Lock_Timeout_Ms;
+// Called once when the lock is not free at the first try, before the wait
+// (so the operator can be told that the door waits); null for none.
+extern void (*Jam_Lock_Wait_Hook)(void);
+
+// Why the last WriteJamMsg wrote nothing.
+enum Jam_Failure {
+    JAM_POSTED = 0,         // no failure: the message was appended
+    JAM_TEXT_MISSING,       // the text file could not be opened
+    JAM_BASE_MISSING,       // a file of the base could not be opened
+    JAM_LOCK_NOT_HAD,       // the base's lock was not had in time
+    JAM_BASE_DAMAGED,       // the base's records do not hold together
+    JAM_WRITE_FAILED,       // a write failed and was undone
+};
+extern Jam_Failure Jam_Last_Failure;
 
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
@@ -100,5 +114,5 @@ extern uint32_t Jam_Lock_Timeout_Ms;
 // number (the base's BaseMsgNum plus the index records found, 1 for the
 // first message of a new base), or -1 when nothing was written: a file
 // missing or unreadable, a damaged base, the lock not taken in time, or a
-// write that failed and was undone.
+// write that failed and was undone.  Jam_Last_Failure tells which.
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head);

@@ -134,7 +134,7 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     for (int r = 10; r <= 12; r++) EXPECT_EQ(s.cell(r, 60).attr, attr(15, 0)) << r;
     EXPECT_EQ(s.text(14, 60, 69), "新的级别数");
 
-    keys("300\r");   // 300 modulo 256
+    keys("44\r");
     EXPECT_EQ(s.text(22, 2, 9), "留言:   ") << s.dump();
     EXPECT_EQ(s.text(22, 45, 75), std::string(31, ' '));
     EXPECT_EQ(s.cell(22, 2).attr, 27);
@@ -162,15 +162,20 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     EXPECT_EQ(base[0].text, notice) << "the message text is the notice file";
 }
 
-// Typed levels: what is taken, and that 0 in any form changes nothing.
+// Typed levels: what is taken; 0 in any form changes nothing silently, and
+// a value outside 1 to 255 changes nothing and says so in the side panel.
 TEST_P(LevelChange, TypedLevels)
 {
     start();
+    enum Expect { SILENT, OUT_OF_RANGE, TAKEN };
     struct Case {
         const char *typed;
-        int level;   // -1: nothing changes
+        Expect expect;
+        int level;
     } cases[] = {
-        {"0\r", -1}, {"256\r", -1}, {"\r", -1}, {"\x1b", -1}, {"-1\r", 255}, {"12.5\r", 12},
+        {"0\r", SILENT, 0},          {"\r", SILENT, 0},           {"\x1b", SILENT, 0},
+        {"300\r", OUT_OF_RANGE, 0},  {"-1\r", OUT_OF_RANGE, 0},   {"999999\r", OUT_OF_RANGE, 0},
+        {"256\r", OUT_OF_RANGE, 0},  {"255\r", TAKEN, 255},       {"12.5\r", TAKEN, 12},
     };
     uint32_t posted = 0;
     for (const Case &c : cases) {
@@ -178,16 +183,20 @@ TEST_P(LevelChange, TypedLevels)
         std::vector<std::string> before = jam_files();
         std::string users = read_file(dir.file("USERS.BBS"));
         choose(3, c.typed);   // Tom
-        if (c.level < 0) {
-            ASSERT_TRUE(run.wait_until([&] { return side_panel_clear(); }, 3000));
-            EXPECT_EQ(jam_files(), before);
-            EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
-        } else {
+        if (c.expect == TAKEN) {
             keys("\r");   // empty reason
             ASSERT_TRUE(wait_row22("===> OK, 通知信号为" + std::to_string(++posted)))
                 << run.screen().dump();
             run.settle(300);
             EXPECT_EQ(level_of(3), c.level);
+        } else {
+            if (c.expect == OUT_OF_RANGE) {
+                EXPECT_EQ(run.screen().text(16, 60, 79), "< 级别只限 1 - 255 >") << run.screen().dump();
+                EXPECT_FALSE(run.screen().row_contains(22, "留言")) << "no reason is asked";
+            }
+            ASSERT_TRUE(run.wait_until([&] { return side_panel_clear(); }, 3000));
+            EXPECT_EQ(jam_files(), before);
+            EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
         }
         for (int i = 0; i < 3; i++) run.send("\x1b[A");   // back to row 0
         run.settle(200);
