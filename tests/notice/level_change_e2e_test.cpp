@@ -280,6 +280,61 @@ TEST_P(LevelChange, FailedNoticeLeavesTheRecord)
     }
 }
 
+// A change shows in its page-table row at once, from the table and from the
+// search: only the level column changes, in the row's own colours, and the
+// selection bar stays where it was.
+TEST_P(LevelChange, ChangeShownInItsRowAtOnce)
+{
+    start();
+    const TermModel &s = run.screen();
+    auto with_level = [](std::string row, const std::string &level) {
+        return row.replace(52, 5, level);   // columns 53 to 57
+    };
+
+    std::string zhang = s.text(4, 1, 59);
+    choose(1, "77\r");
+    keys("\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为1")) << s.dump();
+    EXPECT_EQ(s.text(4, 1, 59), with_level(zhang, "   77")) << s.dump();
+    EXPECT_EQ(s.cell(4, 5).attr, attr(14, 0)) << "the bar is on this row";
+
+    std::string tom = s.text(6, 1, 59);
+    run.settle(2300);
+    keys("*");
+    keys("Tom\r");
+    keys("33\r");
+    keys("\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为2")) << s.dump();
+    EXPECT_EQ(s.text(6, 1, 59), with_level(tom, "   33")) << s.dump();
+    EXPECT_EQ(s.cell(6, 5).attr, attr(14, 2)) << "a row off the bar keeps the table colours";
+    EXPECT_EQ(s.cell(4, 5).attr, attr(14, 0)) << "the bar stays on its row";
+    run.settle(300);
+    quit();
+    EXPECT_EQ(level_of(1), 77);
+    EXPECT_EQ(level_of(3), 33);
+}
+
+// The reason prompt blanks row 22 to its end: after the operator's own
+// change (whose text reaches column 79) a notice's result leaves nothing
+// of it behind.
+TEST_P(LevelChange, ReasonPromptClearsRow22)
+{
+    start();
+    choose(0, "77\r");
+    ASSERT_TRUE(wait_row22(OWN_OK)) << run.screen().dump();
+    run.settle(300);
+    choose(1, "40\r");
+    // Behind the reason field (columns 10 to 44) up to column 80.
+    EXPECT_EQ(run.screen().text(22, 2, 9), "留言:   ");
+    EXPECT_EQ(run.screen().text(22, 45, 80), std::string(36, ' ')) << run.screen().dump();
+    keys("abc\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为1")) << run.screen().dump();
+    EXPECT_EQ(run.screen().text(22, 1, 80),
+              " 留言:   abc" + std::string(32 + 10, ' ') + "===> OK, 通知信号为1" + std::string(6, ' '));
+    run.settle(300);
+    quit();
+}
+
 // The new level of the operator's own record reaches the board through the
 // door information file that the call was started with.
 TEST(LevelChangeOwn, NewLevelGoesBackInTheDropFile)
