@@ -27,15 +27,6 @@ tODInputEvent local_key(uint8_t code)
     return event;
 }
 
-std::vector<std::string> lines_of(const std::string &path)
-{
-    std::vector<std::string> lines;
-    std::string bytes = read_file(path);
-    for (size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(bytes.substr(at, end - at));
-    return lines;
-}
-
 class HeldEnds : public DropDir {
 protected:
     void SetUp() override
@@ -66,7 +57,7 @@ protected:
     }
     std::string last_log_entry()
     {
-        std::vector<std::string> lines = lines_of("T.LOG");
+        std::vector<std::string> lines = read_crlf_lines("T.LOG");
         return lines.empty() || lines.back().size() < 12 ? "" : lines.back().substr(12);
     }
 };
@@ -109,7 +100,7 @@ TEST_F(HeldEnds, EachEndWaitsForTheReleaseThenEndsTheCall)
             },
             ::testing::ExitedWithCode(c.errorlevel), "held steps done\n$");
         EXPECT_EQ(last_log_entry(), c.log_line);
-        std::vector<std::string> lines = lines_of("DOOR.SYS");
+        std::vector<std::string> lines = read_crlf_lines("DOOR.SYS");
         ASSERT_EQ(lines.size(), 31u);
         EXPECT_EQ(lines[14], c.security_written);
         unlink("T.LOG");

@@ -43,13 +43,11 @@ std::vector<BoardUser> board_users()
     return users;
 }
 
-std::vector<std::string> read_lines(const std::string &path)
+// The board's way of changing its user file: a new copy renamed over it.
+void put_new_copy(const std::string &dir, const std::vector<BoardUser> &users)
 {
-    std::string bytes = read_file(path);
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(bytes.substr(at, end - at));
-    return lines;
+    ASSERT_TRUE(write_users_bbs(dir + "/USERS.NEW", users));
+    std::filesystem::rename(dir + "/USERS.NEW", dir + "/USERS.BBS");
 }
 
 // A 31-line DOOR.SYS for the operator Sysop, local (COM0) or on COM1.
@@ -74,7 +72,7 @@ void write_door_sys(const std::string &path, DoorSide side)
 std::vector<std::string> log_entries(const std::string &path)
 {
     std::vector<std::string> entries;
-    for (const std::string &line : read_lines(path))
+    for (const std::string &line : read_crlf_lines(path))
         if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
     return entries;
 }
@@ -194,7 +192,7 @@ protected:
         std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "Carrier lost, exiting door");
-        std::vector<std::string> door_sys = read_lines(dir.file("DOOR.SYS"));
+        std::vector<std::string> door_sys = read_crlf_lines(dir.file("DOOR.SYS"));
         ASSERT_EQ(door_sys.size(), 31u);
         EXPECT_EQ(door_sys[14], "77") << "the own new level goes back to the board";
         EXPECT_EQ(level_of(0), 77);
@@ -275,8 +273,7 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
          [](const std::string &d) {
              std::vector<BoardUser> users = board_users();
              users[TOM].credit = 12345;   // the board's own change in the copy
-             ASSERT_TRUE(write_users_bbs(d + "/USERS.NEW", users));
-             std::filesystem::rename(d + "/USERS.NEW", d + "/USERS.BBS");
+             put_new_copy(d, users);
          },
          true},
         {"truncated before the record",
@@ -285,8 +282,7 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
          [](const std::string &d) {
              std::vector<BoardUser> users = board_users();
              users[TOM].name = "Ann";
-             ASSERT_TRUE(write_users_bbs(d + "/USERS.NEW", users));
-             std::filesystem::rename(d + "/USERS.NEW", d + "/USERS.BBS");
+             put_new_copy(d, users);
          },
          false},
     };
