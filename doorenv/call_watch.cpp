@@ -103,7 +103,9 @@ static void warn_time(void)
 
 void call_watch(void)
 {
-    if (!started || checking) return;
+    // While forced ends are held the clock is not looked at: its ends and
+    // their texts come right after the release, when the watch runs again.
+    if (!started || checking || od_forced_ends_held()) return;
     checking = true;
     call_watch_count_minutes();
     if (od_control.user_timelimit <= 0) {
@@ -140,8 +142,7 @@ bool call_watch_sysop_key(uint8_t scan_code)
         end_call_forced(LOG_SYSOP_TERMINATING, LEVEL_SYSOP, true);
         return true;
     case KEY_ALT_L:
-        od_control.user_security = 0;
-        end_call_forced(LOG_SYSOP_TERMINATING, LEVEL_SYSOP, true);
+        end_call_lock_out();
         return true;
     case KEY_ALT_D:
         end_call_forced(LOG_RETURN, LEVEL_RETURN, false);

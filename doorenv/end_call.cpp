@@ -8,6 +8,7 @@
 #include "doorenv/dropfile_internal.h"
 #include "doorenv/kit_config.h"
 #include "doorenv/logfile.h"
+#include "doorkit/kernel.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 constexpr int MSG_EXITING = 13;
+constexpr int MSG_SYSOP_TERMINATING = 1;
+constexpr int LEVEL_SYSOP = 2;
 constexpr uint32_t DRAIN_MS = 10000;
 
 // Log message indexes of od_exit's errorlevels 1 to 5.
@@ -146,12 +149,57 @@ static void end_call(int log_index, int errorlevel, bool hangup)
     od_kit_mark_ended();
 }
 
+/* ==== Held forced ends ==== */
+
+// While the program holds forced ends, the first one asked for waits here
+// and takes effect when the hold is released.
+static int hold_depth;
+static struct {
+    bool pending;
+    int log_index, errorlevel;
+    bool hangup, lock_out;
+} deferred;
+
+static bool defer(int log_index, int errorlevel, bool hangup, bool lock_out)
+{
+    if (hold_depth == 0 || ending) return false;
+    if (!deferred.pending) deferred = {true, log_index, errorlevel, hangup, lock_out};
+    return true;
+}
+
+void od_hold_forced_ends(void) { hold_depth++; }
+
+void od_release_forced_ends(void)
+{
+    if (hold_depth == 0 || --hold_depth > 0) return;
+    if (deferred.pending) {
+        deferred.pending = false;
+        if (deferred.lock_out) od_control.user_security = 0;
+        end_call_forced(deferred.log_index, deferred.errorlevel, deferred.hangup);
+    }
+    // The clock, the line and the signals are looked at right away, so an
+    // end that came due during the hold is not left to the next key.
+    od_kernel();
+}
+
+bool od_forced_ends_held(void) { return hold_depth > 0; }
+
 void end_call_forced(int log_index, int errorlevel, bool hangup)
 {
+    if (defer(log_index, errorlevel, hangup, false)) return;
     if (ending) return;
     ending = true;
     end_call(log_index, errorlevel, hangup);
     exit(errorlevel);
+}
+
+void end_call_lock_out(void)
+{
+    // The level 0 is set only when the end takes effect: a level the held
+    // steps set for the operator must not overwrite the lock-out.
+    if (defer(MSG_SYSOP_TERMINATING, LEVEL_SYSOP, true, true)) return;
+    od_control.user_security = 0;
+    end_call_forced(MSG_SYSOP_TERMINATING, LEVEL_SYSOP, true);
 }
 
 void od_exit(int errorlevel, bool hangup)

@@ -3,6 +3,7 @@
 // information file, start-up defaults, the line, the local screen, the log,
 // and last the settings the configuration holds back.
 #include "doorkit/odkit.h"
+#include "doorkit/hangup_signal.h"
 #include "doorkit/line.h"
 #include "doorkit/status_line.h"
 #include "doorkit/terminal.h"
@@ -57,6 +58,9 @@ void od_init(void)
     }
     kit_started = true;
     in_init = false;
+    // From here a hang-up signal ends the call through the watch, with the
+    // drop file written back; before, there is nothing to give back yet.
+    hangup_signals_install();
 
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();

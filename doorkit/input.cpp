@@ -3,6 +3,7 @@
 // od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.
 #include "doorkit/keys.h"
 #include "doorenv/call_watch.h"
+#include "doorkit/hangup_signal.h"
 #include "doorkit/kernel.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -102,7 +103,9 @@ void od_clear_keybuffer(void)
 }
 
 // A plain wait: output is sent first; keys typed meanwhile stay where they
-// are until the next read.
+// are until the next read.  A hang-up signal cuts the wait short: the watch
+// then ends the call at once (or, while forced ends are held, notes it and
+// the wait goes on).
 void od_sleep(uint32_t milliseconds)
 {
     od_flush_output();
@@ -110,5 +113,6 @@ void od_sleep(uint32_t milliseconds)
     left.tv_sec = milliseconds / 1000;
     left.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        if (hangup_signal_received()) od_kernel();
     }
 }

@@ -1,9 +1,11 @@
 // The kit's watch, run inside every kit call: takes in key bytes from the
 // local terminal and the caller's line, lets the key latency run out, and
-// ends the call when the caller's carrier is lost.  Waiting is done in
+// ends the call when the caller's carrier is lost or the board sent its
+// hang-up signal.  Waiting is done in
 // poll(2) on both descriptors, never by spinning.
 #include "doorkit/kernel.h"
 #include "doorenv/call_watch.h"
+#include "doorkit/hangup_signal.h"
 #include "doorkit/keys.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -82,6 +84,7 @@ void od_kernel(void)
     read_remote();
     keys_expire();
     if (line_is_open() && !line_carrier()) end_call_carrier_lost();
+    if (hangup_signal_received()) end_call_carrier_lost();
     call_watch();   // time limit and inactivity
     status_line_update();
 }

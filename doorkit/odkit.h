@@ -152,6 +152,13 @@ void ODLogEnable(void);
 void od_parse_cmd_line(int argc, char *argv[]);
 void od_init(void);
 void od_exit(int errorlevel, bool hangup);
+// Holds the kit's forced ends (carrier lost, hang-up signal, time limit,
+// inactivity, the sysop's keys) around steps that must not be cut apart,
+// such as posting a notice and writing the record it reports.  A forced end
+// that comes due meanwhile takes effect right after the release.  Pairs nest.
+void od_hold_forced_ends(void);
+void od_release_forced_ends(void);
+bool od_forced_ends_held(void);
 
 // ---- output to both screens ----
 void od_clr_scr(void);

@@ -88,7 +88,9 @@ int own_fd = -1;                 // /dev/tty when we opened it
 struct termios saved_termios;
 TerminalCharset charset = CHARSET_PASS;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGHUP and SIGTERM are not among them: they end the call as a lost
+// carrier does (hangup_signal.h), and that end restores the terminal.
+constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
 // Alternate screen on, colours reset, screen cleared.

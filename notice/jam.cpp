@@ -25,6 +25,8 @@ static_assert(std::endian::native == std::endian::little,
 Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
+void (*Jam_Lock_Wait_Hook)(void);
+Jam_Failure Jam_Last_Failure = JAM_POSTED;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
 constexpr size_t SUBFIELD_SIZE = 2048;  // SubTxt
@@ -113,6 +115,7 @@ static int lock_base(int fd)
         if (fcntl(fd, F_SETLK, &lock) == 0) return 1;
         if (errno != EACCES && errno != EAGAIN && errno != EINTR) return 0;
         if (waited >= Jam_Lock_Timeout_Ms) return 0;
+        if (waited == 0 && Jam_Lock_Wait_Hook) Jam_Lock_Wait_Hook();
         usleep(LOCK_RETRY_MS * 1000);
     }
 }
@@ -361,6 +364,7 @@ static int32_t append_message(const UserMsg &Head)
     counters[0]++;
     counters[1]++;
 
+    Jam_Last_Failure = JAM_WRITE_FAILED;
     if (write_synced(header, hdr_pos, index, records, counters)) return (int32_t)msg_num;
     cut_back();
     return -1;
@@ -374,10 +378,16 @@ int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
     text_file[length] = 0;
 
     int32_t result = -1;
-    if (open_all(JamFile, text_file) && lock_base(Jhr_Fd)) {
+    if (!open_all(JamFile, text_file)) {
+        Jam_Last_Failure = Txt_Fd < 0 ? JAM_TEXT_MISSING : JAM_BASE_MISSING;
+    } else if (!lock_base(Jhr_Fd)) {
+        Jam_Last_Failure = JAM_LOCK_NOT_HAD;
+    } else {
+        Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
         result = append_message(Head);
         unlock_base(Jhr_Fd);
     }
+    if (result >= 0) Jam_Last_Failure = JAM_POSTED;
     close_all();
     return result;
 }

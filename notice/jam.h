@@ -99,6 +99,20 @@ extern Jam_Sync_Function Jam_Sync;
 
 // How long a writer waits for the base's lock before giving up.
 extern uint32_t Jam_Lock_Timeout_Ms;
+// Called once when the lock is not free at the first try, before the wait
+// (so the operator can be told that the door waits); null for none.
+extern void (*Jam_Lock_Wait_Hook)(void);
+
+// Why the last WriteJamMsg wrote nothing.
+enum Jam_Failure {
+    JAM_POSTED = 0,         // no failure: the message was appended
+    JAM_TEXT_MISSING,       // the text file could not be opened
+    JAM_BASE_MISSING,       // a file of the base could not be opened
+    JAM_LOCK_NOT_HAD,       // the base's lock was not had in time
+    JAM_BASE_DAMAGED,       // the base's records do not hold together
+    JAM_WRITE_FAILED,       // a write or sync failed and was undone
+};
+extern Jam_Failure Jam_Last_Failure;
 
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
@@ -111,4 +125,5 @@ extern uint32_t Jam_Lock_Timeout_Ms;
 // the disk, in that order.  The message identifier is "<FromBBS> <serial>",
 // the serial the clock's reading, raised above the newest serial of the
 // same address among the base's last messages so that no two are alike.
+// Jam_Last_Failure tells why nothing was written.
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head);

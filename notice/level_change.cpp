@@ -1,16 +1,16 @@
 // The level change flow: protected-user test, user data box, new level,
-// then for another user's record the reason, the notice file and the JAM
-// message, and only after the notice is posted the record's write-back.  A
-// level is never changed without its notice: when the notice cannot be
-// written or posted the flow shows so and leaves the record as it is.
+// then for another user's record the reason; the writing steps (notice and
+// write-back, level_commit.h) run as one unit that no forced end of the call
+// cuts apart.  A level is never changed without its notice: when the notice
+// cannot be written or posted the flow shows so and leaves the record as it
+// is.
 #include "notice/level_change.h"
 
-#include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
-#include "notice/jam.h"
+#include "notice/level_audit.h"
+#include "notice/level_commit.h"
 #include "notice/level_flow.h"
 #include "notice/notice_text.h"
-#include "shell/settings.h"
 #include "users/noedit.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
@@ -20,7 +20,7 @@
 
 uint8_t New_SE;
 
-const char Notice_Failed_Text[] = "===> 通知失败, 级别未改";
+const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
 
 constexpr uint32_t PAUSE_MS = 2000;
 constexpr uint8_t EDIT_DONE_ATTR = 27;     // light cyan on blue
@@ -28,7 +28,7 @@ constexpr uint8_t EDIT_ACTIVE_ATTR = 26;   // light green on blue
 constexpr char EDIT_BLANK = (char)176;
 constexpr uint16_t EDIT_FLAGS = EDIT_FLAG_EDIT_STRING | EDIT_FLAG_ALLOW_CANCEL;
 constexpr int RESULT_ROW = 22;
-constexpr int RESULT_COL = 55;
+constexpr int LEVEL_MIN = 1, LEVEL_MAX = 255;
 constexpr size_t LEVEL_TEXT_SIZE = 11;
 constexpr size_t REASON_TEXT_SIZE = 60;
 
@@ -57,16 +57,26 @@ void Show_User_Record(void)
     od_printf("信用点:%ld", (long)My_Users.Credit);
 }
 
-uint8_t Level_From_Text(const char *text)
+int32_t Level_From_Text(const char *text)
 {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') text++;
-    // Only the low 8 bits are kept, so unsigned wrap-around gives them
-    // exactly however long the digits run.
-    unsigned value = 0;
-    for (; *text >= '0' && *text <= '9'; text++) value = value * 10 + (unsigned)(*text - '0');
-    return (uint8_t)(negative ? 0u - value : value);
+    // Held at a bound far outside the levels, so long digit runs cannot
+    // overflow and still read as out of range.
+    constexpr int32_t CAP = 1000000000;
+    int32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; text++)
+        value = value >= CAP / 10 ? CAP : value * 10 + (*text - '0');
+    return negative ? -value : value;
+}
+
+static void show_out_of_range(void)
+{
+    od_set_color(14, 0);
+    od_set_cursor(16, Disp_Col2);
+    od_disp_str(Out_Of_Range_Text);
+    od_sleep(PAUSE_MS);
 }
 
 uint8_t Enter_New_SE(void)
@@ -78,7 +88,14 @@ uint8_t Enter_New_SE(void)
     uint16_t result = od_edit_str(temp_s, Level_Field, 15, 62, EDIT_DONE_ATTR, EDIT_ACTIVE_ATTR,
                                   EDIT_BLANK, EDIT_FLAGS);
     if (result != EDIT_RETURN_ACCEPT) return 0;
-    return Level_From_Text(temp_s);
+    int32_t level = Level_From_Text(temp_s);
+    if (level == 0) return 0;
+    if (level < LEVEL_MIN || level > LEVEL_MAX) {
+        Audit_Out_Of_Range((const char *)My_Users.Name, temp_s);
+        show_out_of_range();
+        return 0;
+    }
+    return (uint8_t)level;
 }
 
 static void show_protected(int row)
@@ -88,13 +105,6 @@ static void show_protected(int row)
     od_printf("%s", (const char *)My_Users.Name);
     od_set_cursor(row + 1, Disp_Col2);
     od_disp_str("< 不 能 修 改 >");
-    od_sleep(PAUSE_MS);
-}
-
-static void show_notice_failed(void)
-{
-    od_set_cursor(RESULT_ROW, RESULT_COL);
-    od_disp_str(Notice_Failed_Text);
     od_sleep(PAUSE_MS);
 }
 
@@ -121,45 +131,24 @@ int ChangSE(void)
     return ChangSE_atall(Selected_User_Pos());
 }
 
-/* ==== The notice ==== */
-
-// Asks the reason, writes the notice file and posts the message.  Returns
-// the message number, or -1 when the notice did not reach the base (the
-// failure is shown then).
-static int32_t post_notice(uint16_t old_level)
-{
-    char temp_s[REASON_TEXT_SIZE];
-    od_set_cursor(RESULT_ROW, 2);
-    od_printf("留言:%69s", "");
-    temp_s[0] = 0;
-    od_edit_str(temp_s, Reason_Field, RESULT_ROW, 10, EDIT_DONE_ATTR, EDIT_ACTIVE_ATTR,
-                EDIT_BLANK, EDIT_FLAGS);
-
-    NoticeFacts facts = {od_control.user_name, (const char *)My_Users.Name, old_level,
-                         New_SE, temp_s, od_control.system_name, Origin, Address};
-    UserMsg msg;
-    char jam_path[JAM_NAME_SIZE];
-    if (!Write_Notice_File(Notice_File_Name, facts) ||
-        !dos_path(JamName, jam_path, sizeof jam_path)) {
-        show_notice_failed();
-        return -1;
-    }
-    Fill_Notice_Envelope(&msg, facts, Notice_File_Name);
-    od_set_cursor(RESULT_ROW, RESULT_COL);
-    int32_t number = WriteJamMsg(jam_path, msg);
-    if (number < 0) {
-        show_notice_failed();
-        return -1;
-    }
-    od_printf("===> OK, 通知信号为%ld", (long)number);
-    return number;
-}
-
 /* ==== The flow ==== */
+
+// Asks the reason for a notice at row 22 into reason (REASON_TEXT_SIZE
+// bytes).  The prompt blanks the whole row, so nothing of an earlier result
+// stays behind it.  ESC leaves the reason empty; the flow goes on.
+static void ask_reason(char *reason)
+{
+    od_set_cursor(RESULT_ROW, 2);
+    od_printf("留言:%74s", "");
+    reason[0] = 0;
+    od_edit_str(reason, Reason_Field, RESULT_ROW, 10, EDIT_DONE_ATTR, EDIT_ACTIVE_ATTR,
+                EDIT_BLANK, EDIT_FLAGS);
+}
 
 void Change_User_Level(bool from_search, int32_t offset)
 {
     if (Find_NO_Edit((const char *)My_Users.Name)) {
+        Audit_Protected((const char *)My_Users.Name);
         show_protected(from_search ? 8 : 5);
         return;
     }
@@ -170,13 +159,14 @@ void Change_User_Level(bool from_search, int32_t offset)
     // Exact bytes: a name that differs only in letter case is another user.
     bool own = strncmp((const char *)My_Users.Name, od_control.user_name,
                        sizeof od_control.user_name) == 0;
-    if (!own) {
-        if (post_notice(My_Users.Security) < 0) return;
-    } else {
-        od_control.user_security = New_SE;
-        od_set_cursor(RESULT_ROW, RESULT_COL);
-        od_disp_str("-OK- 不要告诉别人! －K.TR");
-    }
-    if (from_search) ChangSE_atall(offset);
-    else ChangSE();
+    char temp_s[REASON_TEXT_SIZE];
+    temp_s[0] = 0;
+    if (!own) ask_reason(temp_s);
+
+    int32_t pos = from_search ? offset : Selected_User_Pos();
+    od_hold_forced_ends();
+    int written = Commit_Level_Change(pos, own, temp_s);
+    od_release_forced_ends();
+    if (written) Redraw_User_Row(pos);
+    else od_sleep(PAUSE_MS);
 }

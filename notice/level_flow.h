@@ -8,11 +8,13 @@
 // Draws the user data box of My_Users (name converted) in the side panel.
 void Show_User_Record(void);
 // Asks for the new level at row 15.  Returns the level (1 to 255), or 0 for
-// ESC or a typed value that is 0 modulo 256.
+// ESC, a typed 0 or a typed value outside 1 to 255 (which is shown in the
+// side panel for 2 seconds and logged).
 uint8_t Enter_New_SE(void);
 // The value of a typed level as atoi reads it (leading blanks, a sign, the
-// digits up to the first other character), modulo 256.
-uint8_t Level_From_Text(const char *text);
+// digits up to the first other character); values beyond a billion are held
+// there.
+int32_t Level_From_Text(const char *text);
 
 // Re-reads the stored record at the selection bar (ChangSE) or at byte
 // position pos (ChangSE_atall), sets its Security to New_SE, writes it back
@@ -21,6 +23,12 @@ uint8_t Level_From_Text(const char *text);
 int ChangSE(void);
 int ChangSE_atall(int32_t pos);
 
-// The message shown at row 22, column 55 when the notice could not be
-// written or posted; the record is then left unchanged.
+// Row 22, column 55: the notice could not be written or posted; the chosen
+// record is no longer in the user file; the write-back failed (after the
+// notice was posted); the JAM base's lock is being waited for.
 extern const char Notice_Failed_Text[];
+extern const char Record_Missing_Text[];
+extern const char Write_Back_Failed_Text[];
+extern const char Lock_Wait_Text[];
+// Side panel, row 16: a typed level outside 1 to 255.
+extern const char Out_Of_Range_Text[];

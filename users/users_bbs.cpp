@@ -33,6 +33,8 @@ constexpr size_t USERS_PATH_MAX = 80;
 
 USERSrecord My_Users;
 FILE *ufp;
+// The path ufp was opened on, to find out whether the board replaced the file.
+static char users_native_path[USERS_PATH_MAX];
 
 // A larger stream buffer than stdio's default: the search reads the whole
 // file sequentially, and fewer, larger reads keep it close to a plain copy.
@@ -46,6 +48,24 @@ int Open_User_File(const char *path)
     if (!dos_path(path, native, sizeof native)) return 0;
     ufp = fopen(native, "r+b");
     if (!ufp) return 0;
+    setvbuf(ufp, users_stream_buffer, _IOFBF, sizeof users_stream_buffer);
+    memcpy(users_native_path, native, sizeof users_native_path);
+    return 1;
+}
+
+int Reattach_User_File(void)
+{
+    struct stat open_st, path_st;
+    if (!ufp || !users_native_path[0]) return 0;
+    if (stat(users_native_path, &path_st) != 0 || !S_ISREG(path_st.st_mode)) return 0;
+    if (fstat(fileno(ufp), &open_st) != 0) return 0;
+    if (open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino) return 1;
+    // The board put a new copy in place: the open stream now names an
+    // unlinked file whose records nobody reads any more.
+    FILE *fresh = fopen(users_native_path, "r+b");
+    if (!fresh) return 0;
+    fclose(ufp);
+    ufp = fresh;
     setvbuf(ufp, users_stream_buffer, _IOFBF, sizeof users_stream_buffer);
     return 1;
 }

@@ -80,6 +80,11 @@ extern FILE *ufp;
 // Opens ufp with mode "r+b" on path and gives it a large buffer for the
 // sequential search.  Returns 1 when the file is open, 0 when it is not.
 int Open_User_File(const char *path);
+// Makes sure that ufp is the file now at the path it was opened on: when the
+// board replaced the file with a new copy, the new one is opened in its
+// place.  Returns 1 when ufp is the file at the path, 0 when no regular file
+// is there or it cannot be opened (ufp then stays as it was).
+int Reattach_User_File(void);
 // Byte position of record index (index x 1016), or -1 when the index is
 // negative or the position does not fit 32 bits.
 int32_t User_Record_Pos(int32_t index);

@@ -134,7 +134,7 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     for (int r = 10; r <= 12; r++) EXPECT_EQ(s.cell(r, 60).attr, attr(15, 0)) << r;
     EXPECT_EQ(s.text(14, 60, 69), "新的级别数");
 
-    keys("300\r");   // 300 modulo 256
+    keys("44\r");
     EXPECT_EQ(s.text(22, 2, 9), "留言:   ") << s.dump();
     EXPECT_EQ(s.text(22, 45, 75), std::string(31, ' '));
     EXPECT_EQ(s.cell(22, 2).attr, 27);
@@ -162,15 +162,20 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     EXPECT_EQ(base[0].text, notice) << "the message text is the notice file";
 }
 
-// Typed levels: what is taken, and that 0 in any form changes nothing.
+// Typed levels: what is taken; 0 in any form changes nothing silently, and
+// a value outside 1 to 255 changes nothing and says so in the side panel.
 TEST_P(LevelChange, TypedLevels)
 {
     start();
+    enum Expect { SILENT, OUT_OF_RANGE, TAKEN };
     struct Case {
         const char *typed;
-        int level;   // -1: nothing changes
+        Expect expect;
+        int level;
     } cases[] = {
-        {"0\r", -1}, {"256\r", -1}, {"\r", -1}, {"\x1b", -1}, {"-1\r", 255}, {"12.5\r", 12},
+        {"0\r", SILENT, 0},          {"\r", SILENT, 0},           {"\x1b", SILENT, 0},
+        {"300\r", OUT_OF_RANGE, 0},  {"-1\r", OUT_OF_RANGE, 0},   {"999999\r", OUT_OF_RANGE, 0},
+        {"256\r", OUT_OF_RANGE, 0},  {"255\r", TAKEN, 255},       {"12.5\r", TAKEN, 12},
     };
     uint32_t posted = 0;
     for (const Case &c : cases) {
@@ -178,16 +183,20 @@ TEST_P(LevelChange, TypedLevels)
         std::vector<std::string> before = jam_files();
         std::string users = read_file(dir.file("USERS.BBS"));
         choose(3, c.typed);   // Tom
-        if (c.level < 0) {
-            ASSERT_TRUE(run.wait_until([&] { return side_panel_clear(); }, 3000));
-            EXPECT_EQ(jam_files(), before);
-            EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
-        } else {
+        if (c.expect == TAKEN) {
             keys("\r");   // empty reason
             ASSERT_TRUE(wait_row22("===> OK, 通知信号为" + std::to_string(++posted)))
                 << run.screen().dump();
             run.settle(300);
             EXPECT_EQ(level_of(3), c.level);
+        } else {
+            if (c.expect == OUT_OF_RANGE) {
+                EXPECT_EQ(run.screen().text(16, 60, 79), "< 级别只限 1 - 255 >") << run.screen().dump();
+                EXPECT_FALSE(run.screen().row_contains(22, "留言")) << "no reason is asked";
+            }
+            ASSERT_TRUE(run.wait_until([&] { return side_panel_clear(); }, 3000));
+            EXPECT_EQ(jam_files(), before);
+            EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
         }
         for (int i = 0; i < 3; i++) run.send("\x1b[A");   // back to row 0
         run.settle(200);
@@ -269,6 +278,61 @@ TEST_P(LevelChange, FailedNoticeLeavesTheRecord)
         EXPECT_EQ(read_file(d.file("NOTICES.jhr")), jhr);
         EXPECT_EQ(read_file(d.file("NOTICES.jdt")), jdt);
     }
+}
+
+// A change shows in its page-table row at once, from the table and from the
+// search: only the level column changes, in the row's own colours, and the
+// selection bar stays where it was.
+TEST_P(LevelChange, ChangeShownInItsRowAtOnce)
+{
+    start();
+    const TermModel &s = run.screen();
+    auto with_level = [](std::string row, const std::string &level) {
+        return row.replace(52, 5, level);   // columns 53 to 57
+    };
+
+    std::string zhang = s.text(4, 1, 59);
+    choose(1, "77\r");
+    keys("\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为1")) << s.dump();
+    EXPECT_EQ(s.text(4, 1, 59), with_level(zhang, "   77")) << s.dump();
+    EXPECT_EQ(s.cell(4, 5).attr, attr(14, 0)) << "the bar is on this row";
+
+    std::string tom = s.text(6, 1, 59);
+    run.settle(2300);
+    keys("*");
+    keys("Tom\r");
+    keys("33\r");
+    keys("\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为2")) << s.dump();
+    EXPECT_EQ(s.text(6, 1, 59), with_level(tom, "   33")) << s.dump();
+    EXPECT_EQ(s.cell(6, 5).attr, attr(14, 2)) << "a row off the bar keeps the table colours";
+    EXPECT_EQ(s.cell(4, 5).attr, attr(14, 0)) << "the bar stays on its row";
+    run.settle(300);
+    quit();
+    EXPECT_EQ(level_of(1), 77);
+    EXPECT_EQ(level_of(3), 33);
+}
+
+// The reason prompt blanks row 22 to its end: after the operator's own
+// change (whose text reaches column 79) a notice's result leaves nothing
+// of it behind.
+TEST_P(LevelChange, ReasonPromptClearsRow22)
+{
+    start();
+    choose(0, "77\r");
+    ASSERT_TRUE(wait_row22(OWN_OK)) << run.screen().dump();
+    run.settle(300);
+    choose(1, "40\r");
+    // Behind the reason field (columns 10 to 44) up to column 80.
+    EXPECT_EQ(run.screen().text(22, 2, 9), "留言:   ");
+    EXPECT_EQ(run.screen().text(22, 45, 80), std::string(36, ' ')) << run.screen().dump();
+    keys("abc\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为1")) << run.screen().dump();
+    EXPECT_EQ(run.screen().text(22, 1, 80),
+              " 留言:   abc" + std::string(32 + 10, ' ') + "===> OK, 通知信号为1" + std::string(6, ' '));
+    run.settle(300);
+    quit();
 }
 
 // The new level of the operator's own record reaches the board through the

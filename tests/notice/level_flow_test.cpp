@@ -19,15 +19,17 @@
 namespace {
 
 
-TEST(LevelFromText, TakesTheNumberAsAtoiDoesModulo256)
+TEST(LevelFromText, TakesTheNumberAsAtoiDoes)
 {
     struct Case {
         const char *text;
-        uint8_t level;
+        int32_t level;
     } cases[] = {
-        {"0", 0},     {"", 0},      {"256", 0},  {"300", 44},  {"-1", 255}, {"12.5", 12},
-        {"+7", 7},    {" 99", 99},  {"--1", 0},  {"-300", 212}, {"999999", 63}, {"5-3", 5},
-        {".5", 0},    {"255", 255}, {"512", 0},
+        {"0", 0},       {"", 0},          {"256", 256},  {"300", 300},       {"-1", -1},
+        {"12.5", 12},   {"+7", 7},        {" 99", 99},   {"--1", 0},         {"-300", -300},
+        {"999999", 999999},               {"5-3", 5},    {".5", 0},          {"255", 255},
+        // Far beyond any field: held at a billion instead of overflowing.
+        {"99999999999999999999", 1000000000}, {"-99999999999999999999", -1000000000},
     };
     for (const Case &c : cases) EXPECT_EQ(Level_From_Text(c.text), c.level) << '"' << c.text << '"';
 }

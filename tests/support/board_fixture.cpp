@@ -30,6 +30,15 @@ std::string read_file(const std::string &path)
     return bytes.str();
 }
 
+std::vector<std::string> read_crlf_lines(const std::string &path)
+{
+    std::string bytes = read_file(path);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    return lines;
+}
+
 std::string read_user_record(const std::string &users_bbs, size_t index)
 {
     std::string all = read_file(users_bbs);

@@ -27,5 +27,8 @@ struct TestBoard {
 
 // The whole file, or empty when it cannot be read.
 std::string read_file(const std::string &path);
+// The lines of a file with CR LF line ends (a last line without one is left
+// out), as drop files and the log are written.
+std::vector<std::string> read_crlf_lines(const std::string &path);
 // Record index of a user file (1016 bytes), or empty when the file is shorter.
 std::string read_user_record(const std::string &users_bbs, size_t index);

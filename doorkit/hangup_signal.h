@@ -1,0 +1,12 @@
+// The board's hang-up signals.  A board ends a door on hang-up with SIGHUP,
+// then SIGTERM (then SIGKILL): both are taken as a lost carrier.  The handler
+// only records the signal; the kit's watch ends the call at its next pass,
+// so the end of the call (drop-file write-back, log, terminal) runs in the
+// program's own context and never inside a handler.
+#pragma once
+
+// Installs the recording handler for SIGHUP and SIGTERM.  A signal that the
+// board set to be ignored stays ignored.
+void hangup_signals_install(void);
+// True once SIGHUP or SIGTERM has arrived.
+bool hangup_signal_received(void);

@@ -1,0 +1,94 @@
+// The audit trail's entry lines; see level_audit.h.  Every line goes through
+// the kit's od_log_write, which adds the time and the line end.
+#include "notice/level_audit.h"
+
+#include "doorkit/odkit.h"
+
+#include <cstdio>
+
+constexpr size_t NAME_TEXT_SIZE = 36;    // a stored name: up to 35 bytes
+constexpr size_t TYPED_TEXT_SIZE = 12;   // the level field: up to 6
+constexpr size_t ENTRY_SIZE = 160;
+
+// Copies text for a log line, cut to size - 1 bytes.  A control byte (a
+// damaged or hostile record) would break the line or the log's layout: it
+// is shown as '?'.  GB2312 bytes are kept as they are.
+static const char *log_text(char *out, size_t size, const char *text)
+{
+    size_t n = 0;
+    for (; text && text[n] && n + 1 < size; n++) {
+        unsigned char c = (unsigned char)text[n];
+        out[n] = (c < 0x20 || c == 0x7F) ? '?' : (char)c;
+    }
+    out[n] = 0;
+    return out;
+}
+
+static const char *failure_text(Audit_Failure why)
+{
+    switch (why) {
+    case AUDIT_BASE_MISSING: return "base missing";
+    case AUDIT_LOCK_NOT_HAD: return "lock not had";
+    case AUDIT_BASE_DAMAGED: return "base damaged";
+    case AUDIT_WRITE_FAILED: return "write failed";
+    case AUDIT_NOTICE_FILE: return "notice file not written";
+    case AUDIT_RECORD_MISSING: return "user record missing";
+    }
+    return "unknown";
+}
+
+void Audit_Level_Changed(const char *name, unsigned old_level, unsigned new_level, int32_t notice)
+{
+    char who[NAME_TEXT_SIZE], entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "Level of %s %u -> %u, notice %ld",
+             log_text(who, sizeof who, name), old_level, new_level, (long)notice);
+    od_log_write(entry);
+}
+
+void Audit_Own_Level_Changed(const char *name, unsigned old_level, unsigned new_level)
+{
+    char who[NAME_TEXT_SIZE], entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "Own level of %s %u -> %u", log_text(who, sizeof who, name),
+             old_level, new_level);
+    od_log_write(entry);
+}
+
+// "Level of <name> not changed: <what>"
+static void not_changed(const char *name, const char *what, const char *detail)
+{
+    char who[NAME_TEXT_SIZE], entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "Level of %s not changed: %s%s", log_text(who, sizeof who, name),
+             what, detail);
+    od_log_write(entry);
+}
+
+void Audit_Protected(const char *name) { not_changed(name, "protected user", ""); }
+
+void Audit_Out_Of_Range(const char *name, const char *typed)
+{
+    char shown[TYPED_TEXT_SIZE], what[TYPED_TEXT_SIZE + 20];
+    snprintf(what, sizeof what, "%s out of range 1-255", log_text(shown, sizeof shown, typed));
+    not_changed(name, what, "");
+}
+
+void Audit_Notice_Failed(const char *name, Audit_Failure why)
+{
+    not_changed(name, "notice failed, ", failure_text(why));
+}
+
+void Audit_Not_Changed(const char *name, Audit_Failure why)
+{
+    not_changed(name, failure_text(why), "");
+}
+
+void Audit_Write_Back_Failed(const char *name, int32_t notice)
+{
+    char who[NAME_TEXT_SIZE], entry[ENTRY_SIZE];
+    if (notice >= 0)
+        snprintf(entry, sizeof entry, "Level of %s not changed: write-back failed, notice %ld posted",
+                 log_text(who, sizeof who, name), (long)notice);
+    else
+        snprintf(entry, sizeof entry, "Own level of %s not changed: write-back failed",
+                 log_text(who, sizeof who, name));
+    od_log_write(entry);
+}

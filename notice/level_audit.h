@@ -1,0 +1,33 @@
+// The level changes' audit trail in the call's log: one entry line for each
+// change made, each change refused and each change that failed, so that a
+// sysop can later read who changed whose level.  Texts are English like the
+// kit's own entries; names are GB2312 as the user file stores them.
+#pragma once
+
+#include <cstdint>
+
+// Why a change was not made, as the log names it.
+enum Audit_Failure {
+    AUDIT_BASE_MISSING,     // the JAM base could not be opened
+    AUDIT_LOCK_NOT_HAD,     // the base's lock was not had in time
+    AUDIT_BASE_DAMAGED,     // the base's records do not hold together
+    AUDIT_WRITE_FAILED,     // a write to the base failed
+    AUDIT_NOTICE_FILE,      // the notice file could not be written
+    AUDIT_RECORD_MISSING,   // the record is no longer in the user file
+};
+
+// "Level of <name> <old> -> <new>, notice <n>"
+void Audit_Level_Changed(const char *name, unsigned old_level, unsigned new_level, int32_t notice);
+// "Own level of <name> <old> -> <new>"
+void Audit_Own_Level_Changed(const char *name, unsigned old_level, unsigned new_level);
+// "Level of <name> not changed: protected user"
+void Audit_Protected(const char *name);
+// "Level of <name> not changed: <typed> out of range 1-255"
+void Audit_Out_Of_Range(const char *name, const char *typed);
+// "Level of <name> not changed: notice failed, <why>"
+void Audit_Notice_Failed(const char *name, Audit_Failure why);
+// "Level of <name> not changed: <why>" (before anything was written)
+void Audit_Not_Changed(const char *name, Audit_Failure why);
+// "Level of <name> not changed: write-back failed, notice <n> posted", or
+// "Own level of <name> not changed: write-back failed" (notice < 0)
+void Audit_Write_Back_Failed(const char *name, int32_t notice);

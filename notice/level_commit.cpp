@@ -1,0 +1,202 @@
+// The writing steps of a level change; see level_commit.h.  The notice text
+// is written twice into files of this process alone (created exclusively
+// under fresh names): one is renamed into place as TEMPMSG.TMP, where the
+// board finds the last notice, the other is what the JAM writer copies into
+// the base and is removed afterwards.  So another node that writes its own
+// TEMPMSG.TMP at the same moment can never put its text into this post.
+#include "notice/level_commit.h"
+
+#include "doorenv/dos_path.h"
+#include "doorkit/odkit.h"
+#include "notice/jam.h"
+#include "notice/level_audit.h"
+#include "notice/level_change.h"
+#include "notice/level_flow.h"
+#include "notice/notice_text.h"
+#include "shell/settings.h"
+#include "users/page_table.h"
+#include "users/users_bbs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char Notice_Failed_Text[] = "===> 通知失败, 级别未改";
+const char Record_Missing_Text[] = "===> 找不到记录, 级别未改";
+const char Write_Back_Failed_Text[] = "===> 写回失败, 级别未改";
+const char Lock_Wait_Text[] = "===> 信区忙, 请稍候...";
+static const char Own_Done_Text[] = "-OK- 不要告诉别人! －K.TR";
+
+constexpr int RESULT_ROW = 22;
+constexpr int RESULT_COL = 55;
+constexpr int RESULT_WIDTH = 80 - RESULT_COL + 1;   // to the row's end
+constexpr size_t RESULT_TEXT_SIZE = 64;
+static const char Private_Notice_Template[] = "TEMPMSG.XXXXXX";
+static_assert(sizeof Private_Notice_Template <= MSG_FILE_NAME_SIZE);
+
+// The chosen user's name (converted), kept apart from My_Users, which every
+// read of the user file overwrites.
+static char Chosen_Name[sizeof My_Users.Name];
+
+/* ==== Row 22 ==== */
+
+// Shows text at row 22, column 55 and blanks the rest of the row, so that
+// nothing of a longer earlier text stays behind it.
+static void show_result(const char *text)
+{
+    od_set_cursor(RESULT_ROW, RESULT_COL);
+    od_printf("%-*s", RESULT_WIDTH, text);
+}
+
+static void show_lock_wait(void)
+{
+    show_result(Lock_Wait_Text);
+    od_sleep(0);   // out on both screens before the wait begins
+}
+
+/* ==== The user file ==== */
+
+// 1 when ufp is the live user file (reopened if the board replaced it) and
+// the record at pos is whole and still the chosen user's.  My_Users then
+// holds it with its name converted.
+static int record_still_there(int32_t pos)
+{
+    if (!Reattach_User_File()) return 0;
+    if (!Read_User_At(pos) || !User_File_Holds(pos)) return 0;
+    Convert_User_Name();
+    return strcmp((const char *)My_Users.Name, Chosen_Name) == 0;
+}
+
+/* ==== The notice ==== */
+
+// Creates a file of this process alone in the current directory, named
+// after the template into name, and writes the notice text into it with the
+// permissions a plainly created file gets.  1 when written.
+static int write_private_notice(char *name, const NoticeFacts &facts)
+{
+    memcpy(name, Private_Notice_Template, sizeof Private_Notice_Template);
+    int fd = mkstemp(name);
+    if (fd < 0) return 0;
+    mode_t mask = umask(0);
+    umask(mask);
+    int done = fchmod(fd, 0666 & ~mask) == 0;
+    if (close(fd) != 0) done = 0;
+    if (done) done = Write_Notice_File(name, facts);
+    if (!done) unlink(name);
+    return done;
+}
+
+static Audit_Failure audit_failure(Jam_Failure why)
+{
+    switch (why) {
+    case JAM_TEXT_MISSING: return AUDIT_NOTICE_FILE;
+    case JAM_BASE_MISSING: return AUDIT_BASE_MISSING;
+    case JAM_LOCK_NOT_HAD: return AUDIT_LOCK_NOT_HAD;
+    case JAM_BASE_DAMAGED: return AUDIT_BASE_DAMAGED;
+    case JAM_POSTED:
+    case JAM_WRITE_FAILED: break;
+    }
+    return AUDIT_WRITE_FAILED;
+}
+
+// Writes TEMPMSG.TMP and posts the notice.  Returns the message number, or
+// -1 with *why set when nothing was posted.
+static int32_t post_notice(uint16_t old_level, const char *reason, Audit_Failure *why)
+{
+    NoticeFacts facts = {od_control.user_name, Chosen_Name, old_level, New_SE, reason,
+                         od_control.system_name, Origin, Address};
+    char shown[sizeof Private_Notice_Template], posted[sizeof Private_Notice_Template];
+    *why = AUDIT_NOTICE_FILE;
+    if (!write_private_notice(shown, facts)) return -1;
+    if (rename(shown, Notice_File_Name) != 0) {
+        unlink(shown);
+        return -1;
+    }
+    if (!write_private_notice(posted, facts)) return -1;
+
+    int32_t number = -1;
+    char jam_path[JAM_NAME_SIZE];
+    *why = AUDIT_BASE_MISSING;
+    if (dos_path(JamName, jam_path, sizeof jam_path)) {
+        UserMsg msg;
+        Fill_Notice_Envelope(&msg, facts, posted);
+        Jam_Lock_Wait_Hook = show_lock_wait;
+        od_set_cursor(RESULT_ROW, RESULT_COL);
+        number = WriteJamMsg(jam_path, msg);
+        Jam_Lock_Wait_Hook = nullptr;
+        if (number < 0) *why = audit_failure(Jam_Last_Failure);
+    }
+    unlink(posted);
+    return number;
+}
+
+/* ==== The unit ==== */
+
+int Commit_Level_Change(int32_t pos, bool own, const char *reason)
+{
+    memcpy(Chosen_Name, My_Users.Name, sizeof Chosen_Name);
+    Chosen_Name[sizeof Chosen_Name - 1] = 0;
+
+    // Nothing is posted for a record that the write-back could not reach.
+    if (!record_still_there(pos)) {
+        show_result(Record_Missing_Text);
+        Audit_Not_Changed(Chosen_Name, AUDIT_RECORD_MISSING);
+        return 0;
+    }
+    uint16_t old_level = My_Users.Security;
+
+    int32_t notice = -1;
+    if (!own) {
+        Audit_Failure why;
+        notice = post_notice(old_level, reason, &why);
+        if (notice < 0) {
+            show_result(Notice_Failed_Text);
+            Audit_Notice_Failed(Chosen_Name, why);
+            return 0;
+        }
+    }
+
+    // The lock may have been waited for: the file is checked once more.
+    if (!record_still_there(pos) || !ChangSE_atall(pos)) {
+        show_result(Write_Back_Failed_Text);
+        Audit_Write_Back_Failed(Chosen_Name, notice);
+        return 0;
+    }
+
+    if (own) {
+        od_control.user_security = New_SE;
+        show_result(Own_Done_Text);
+        Audit_Own_Level_Changed(Chosen_Name, old_level, New_SE);
+    } else {
+        char text[RESULT_TEXT_SIZE];
+        snprintf(text, sizeof text, "===> OK, 通知信号为%ld", (long)notice);
+        show_result(text);
+        Audit_Level_Changed(Chosen_Name, old_level, New_SE, notice);
+    }
+    return 1;
+}
+
+/* ==== The table ==== */
+
+void Redraw_User_Row(int32_t pos)
+{
+    if (pos < 0 || Cur_User_P < 0) return;
+    int32_t index = pos / USERS_RECORD_SIZE;
+    if (index / All_Row != Cur_User_P) return;
+    int16_t row = (int16_t)(index % All_Row);
+    if (!Read_User_At(pos)) return;
+    Convert_User_Name();
+    Format_User_Row(All_Disp[row]);
+    if (row == Cur_NO) {
+        Out_Hot();
+        return;
+    }
+    // The page table draws single rows only at the selection bar: the bar
+    // is moved there for the one row and back.
+    int16_t bar = Cur_NO;
+    Cur_NO = row;
+    Out_Mon();
+    Cur_NO = bar;
+}

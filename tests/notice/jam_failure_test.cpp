@@ -1,0 +1,142 @@
+// Why a post failed, as WriteJamMsg reports it for the level change's log
+// line and screen: the text file or a base file missing, the lock held by
+// another process (the wait hook runs once, before the wait), a damaged
+// base, a write that fails (a file-size limit in a child process); each
+// leaves the base as it was.
+#include "notice/jam.h"
+#include "tests/support/board_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int hook_calls;
+void count_hook(void) { hook_calls++; }
+
+class JamFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = dir.file("NOTICES");
+        ASSERT_TRUE(write_empty_jam_base(base));
+        std::ofstream(dir.file("TEXT"), std::ios::binary) << "some notice text";
+        memset(&msg, 0, sizeof msg);
+        strcpy(msg.FromWho, "Sysop");
+        strcpy(msg.ToWho, "Tom");
+        strcpy(msg.Subject, "subject");
+        snprintf(msg.MsgFileName, sizeof msg.MsgFileName, "%s", dir.file("TEXT").c_str());
+        hook_calls = 0;
+        Jam_Lock_Wait_Hook = count_hook;
+        saved_timeout = Jam_Lock_Timeout_Ms;
+        Jam_Lock_Timeout_Ms = 300;
+    }
+    void TearDown() override
+    {
+        Jam_Lock_Wait_Hook = nullptr;
+        Jam_Lock_Timeout_Ms = saved_timeout;
+    }
+
+public:
+    std::string base_bytes()
+    {
+        std::string all;
+        for (const char *ext : {".jhr", ".jdt", ".jdx"}) all += read_file(base + ext) + "|";
+        return all;
+    }
+
+    TempDir dir;
+    std::string base;
+    UserMsg msg;
+    uint32_t saved_timeout = 0;
+};
+
+TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
+{
+    struct Case {
+        const char *what;
+        void (*damage)(JamFailure &);
+        Jam_Failure expected;
+    } cases[] = {
+        {"text file missing", [](JamFailure &t) { std::filesystem::remove(t.dir.file("TEXT")); },
+         JAM_TEXT_MISSING},
+        {"index missing", [](JamFailure &t) { std::filesystem::remove(t.base + ".jdx"); }, JAM_BASE_MISSING},
+        {"header file damaged",
+         [](JamFailure &t) { std::ofstream(t.base + ".jhr", std::ios::binary) << std::string(1024, 'x'); },
+         JAM_BASE_DAMAGED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.damage(*this);
+        std::string before = base_bytes();
+        EXPECT_EQ(WriteJamMsg(base.c_str(), msg), -1);
+        EXPECT_EQ(Jam_Last_Failure, c.expected);
+        EXPECT_EQ(base_bytes(), before);
+        EXPECT_EQ(hook_calls, 0);
+    }
+    SetUp();
+    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), 1);
+    EXPECT_EQ(Jam_Last_Failure, JAM_POSTED);
+}
+
+TEST_F(JamFailure, LockHeldElsewhereIsWaitedForWithTheHookOnce)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open((base + ".jhr").c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_len = 1;
+        char ok = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char ok = 'n';
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    std::string before = base_bytes();
+    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), -1);
+    EXPECT_EQ(Jam_Last_Failure, JAM_LOCK_NOT_HAD);
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(base_bytes(), before);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), 1);
+    EXPECT_EQ(hook_calls, 1) << "a free lock is taken without the hook";
+}
+
+// The disk is "full" for the child: no file may grow.  The post is undone.
+TEST_F(JamFailure, FailedWriteIsReportedAndUndone)
+{
+    std::string before = base_bytes();
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};   // the size of the header file
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+        int32_t n = WriteJamMsg(base.c_str(), msg);
+        _exit(n == -1 ? (int)Jam_Last_Failure : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), (int)JAM_WRITE_FAILED);
+    EXPECT_EQ(base_bytes(), before);
+}
+
+}  // namespace
