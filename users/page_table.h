@@ -37,9 +37,7 @@ bool Selected_User_Exists(void);
 
 // True when row holds the end marker.
 bool Is_End_Marker(int16_t row);
-// Formats the row text of My_Users (name converted) into row, cut to 55
-// bytes without splitting a GB2312 character.
+// Formats the row text of My_Users (name converted) into row: the name cut
+// to its 18 columns, the whole row to 55 bytes, neither splitting a GB2312
+// character.
 void Format_User_Row(char *row);
-// Length of the longest prefix of text of at most max bytes that does not
-// end inside a GB2312 character.
-size_t Cut_Gb_Text(const char *text, size_t max);

@@ -40,16 +40,36 @@ std::vector<BoardUser> numbered(int count)
     return users;
 }
 
+// The first bytes of name that fill at most 18 columns without splitting a
+// GB2312 pair: what the table's name column shows.
+std::string name_column(const std::string &name)
+{
+    size_t at = 0;
+    while (at < name.size()) {
+        size_t width = (uint8_t)name[at] >= 0x80 ? 2 : 1;
+        if (at + width > 18) break;
+        at += width;
+    }
+    return name.substr(0, at);
+}
+
+// The displayed line of a row text: the number, two spaces, and the text
+// padded to 55 columns, so every line ends in column 59.
+std::string displayed_line(int row, const std::string &text)
+{
+    char line[160];
+    snprintf(line, sizeof line, "%2d  %-55s", row, text.c_str());
+    return line;
+}
+
 // The displayed line of a user row as the table shows it.
 std::string table_line(int row, const BoardUser &u)
 {
     char text[128];
     snprintf(text, sizeof text, "%c%-18s%c%5ld %5u %7ld %7ld %5u", u.no_calls == 1 ? '+' : ' ',
-             u.name.c_str(), u.sex == 2 ? '*' : ' ', (long)u.no_calls, (unsigned)u.msgs_posted,
-             (long)u.uploads_k, (long)u.credit, (unsigned)u.security);
-    char line[160];
-    snprintf(line, sizeof line, "%2d  %-53s", row, text);
-    return line;
+             name_column(u.name).c_str(), u.sex == 2 ? '*' : ' ', (long)u.no_calls,
+             (unsigned)u.msgs_posted, (long)u.uploads_k, (long)u.credit, (unsigned)u.security);
+    return displayed_line(row, std::string(text).substr(0, 55));
 }
 
 // Every cell of row from col_from to col_to has attribute a.
@@ -135,11 +155,12 @@ TEST_P(Door, FixedScreenAndFirstPage)
 
     for (int r = 0; r < 18; r++) {
         if (r == 4) continue;
-        EXPECT_EQ(s.text(3 + r, 1, 57), table_line(r, users[r])) << r;
+        EXPECT_EQ(s.text(3 + r, 1, 59), table_line(r, users[r])) << r;
         EXPECT_TRUE(row_attr(s, 3 + r, 1, 57, r == 0 ? attr(14, 0) : attr(14, 2))) << r;
     }
-    // The long row is cut to 55 bytes and ends in column 59, short of the panel.
-    EXPECT_EQ(s.text(7, 1, 59), table_line(4, users[4]).substr(0, 59));
+    // The long name is cut to its column; the line ends in column 59,
+    // short of the panel.
+    EXPECT_EQ(s.text(7, 1, 59), " 4   " + std::string(18, 'W') + "   104     4    1004      54    14  ");
     EXPECT_TRUE(row_attr(s, 7, 1, 59, attr(14, 2)));
     EXPECT_NE(s.cell(7, 60).attr, attr(14, 2));
     EXPECT_EQ(s.text(4, 1, 6), " 1  +U");
@@ -162,7 +183,7 @@ TEST_P(Door, SelectionBarAndPages)
     EXPECT_EQ(bar_row(), 3) << "Up on row 0 does nothing";
     keys(DOWN + DOWN);
     EXPECT_EQ(bar_row(), 5);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[0]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[0]));
     EXPECT_TRUE(row_attr(screen(), 3, 1, 57, attr(14, 2)));
     keys(UP);
     EXPECT_EQ(bar_row(), 4);
@@ -174,25 +195,74 @@ TEST_P(Door, SelectionBarAndPages)
     EXPECT_EQ(bar_row(), 20) << "Left on page 0 does nothing";
     keys(RIGHT);
     EXPECT_EQ(bar_row(), 3) << "a new page puts the bar on row 0";
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18]));
-    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[35]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18]));
+    EXPECT_EQ(screen().text(20, 1, 59), table_line(17, users[35]));
 
     keys(RIGHT);
-    EXPECT_EQ(screen().text(6, 1, 57), table_line(3, users[39]));
-    for (int r = 4; r < 18; r++) {
-        char line[64];
-        snprintf(line, sizeof line, "%2d  %-53s", r, END_MARKER.c_str());
-        EXPECT_EQ(screen().text(3 + r, 1, 57), line) << r;
-    }
+    EXPECT_EQ(screen().text(6, 1, 59), table_line(3, users[39]));
+    for (int r = 4; r < 18; r++) EXPECT_EQ(screen().text(3 + r, 1, 59), displayed_line(r, END_MARKER)) << r;
     keys(DOWN + DOWN + DOWN + DOWN + DOWN);
     EXPECT_EQ(bar_row(), 6) << "Down stops on the last user";
     keys(RIGHT);
     EXPECT_EQ(bar_row(), 6) << "Right on the last page does nothing";
-    EXPECT_EQ(screen().text(6, 1, 57), table_line(3, users[39]));
+    EXPECT_EQ(screen().text(6, 1, 59), table_line(3, users[39]));
 
     keys(LEFT);
     EXPECT_EQ(bar_row(), 3);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18]));
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A page of long names and wide numbers, then pages of short rows, end
+// markers and blank rows drawn over it, paged both ways: every line covers
+// all 59 columns, so nothing of the page before stays, and every number
+// stands under its heading.
+TEST_P(Door, EveryRowCoversWhatTheLastPageDrew)
+{
+    std::vector<BoardUser> users = numbered(38);   // pages of 18, 18 and 2
+    std::string gb17;
+    for (int i = 0; i < 17; i++) gb17 += "梁";
+    users[4].name = "A" + gb17;                     // 35 bytes
+    users[4].no_calls = 123456789;                  // a row wider than 55 bytes
+    users[5].name = gb17 + "B";                     // 35 bytes, the cut on a pair
+    users[22].name = "梁朝伟";
+    users[22].security = 50;
+    start(users);
+
+    auto expect_page = [&](int first, const char *when) {
+        for (int r = 0; r < 18; r++) {
+            std::string want = first + r < (int)users.size() ? table_line(r, users[first + r])
+                                                             : displayed_line(r, END_MARKER);
+            EXPECT_EQ(screen().text(3 + r, 1, 59), want) << when << " row " << r;
+        }
+    };
+    EXPECT_EQ(screen().text(7, 1, 59),
+              " 4   A" + gb17.substr(0, 16) + "  123456789     4    1004      54    ")
+        << "the name cut to 17 bytes and padded; the row cut at 55";
+    EXPECT_EQ(screen().text(8, 5, 59), " " + gb17.substr(0, 18) + "   105     5    1005      55    15  ");
+    // The level stays under "[级别]", columns 52 to 57.
+    EXPECT_EQ(screen().text(8, 53, 57), "   15");
+
+    keys(RIGHT);
+    expect_page(18, "page 1");
+    EXPECT_EQ(screen().text(7, 53, 59), "   50  ") << "梁朝伟's level, nothing behind it";
+    keys(RIGHT);
+    expect_page(36, "page 2");
+    keys(LEFT);
+    expect_page(18, "back on page 1");
+    keys(LEFT);
+    expect_page(0, "back on page 0");
+
+    // Blank rows: the file loses records while the door runs, and the
+    // previous page loads short.
+    keys(RIGHT + RIGHT);
+    ASSERT_EQ(truncate(dir.file("USERS.BBS").c_str(), 21 * 1016), 0);
+    keys(LEFT);
+    for (int r = 0; r < 18; r++) {
+        std::string want = r < 3 ? table_line(r, users[18 + r]) : displayed_line(r, std::string(55, ' '));
+        EXPECT_EQ(screen().text(3 + r, 1, 59), want) << "short page row " << r;
+    }
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
 }
@@ -210,9 +280,9 @@ TEST_P(Door, FullLastPageAndTrailingFragment)
     start_only();
     ASSERT_TRUE(run.wait_for_text(MENU));
     keys(RIGHT);
-    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[35]));
+    EXPECT_EQ(screen().text(20, 1, 59), table_line(17, users[35]));
     keys(RIGHT);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18])) << "no page from a fragment";
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18])) << "no page from a fragment";
     EXPECT_FALSE(screen().contains(END_MARKER));
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
@@ -356,7 +426,7 @@ TEST_P(Door, EnterOnRecordThatNoLongerExists)
     keys(RIGHT + RIGHT);
     ASSERT_EQ(truncate(dir.file("USERS.BBS").c_str(), 20 * 1016), 0);
     keys(LEFT);   // page 1 now holds two users and blank rows
-    EXPECT_EQ(screen().text(4, 1, 57), table_line(1, users[19]));
+    EXPECT_EQ(screen().text(4, 1, 59), table_line(1, users[19]));
     EXPECT_EQ(screen().text(5, 5, 59), std::string(55, ' '));
     keys(DOWN + DOWN + DOWN + "\r", 300);
     EXPECT_EQ(screen().text(8, 60, 71), NOT_FOUND);
