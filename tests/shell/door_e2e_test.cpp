@@ -224,7 +224,8 @@ TEST_P(Door, EveryRowCoversWhatTheLastPageDrew)
     std::string gb17;
     for (int i = 0; i < 17; i++) gb17 += "梁";
     users[4].name = "A" + gb17;                     // 35 bytes
-    users[4].no_calls = 123456789;                  // a row wider than 55 bytes
+    users[4].no_calls = 123456789;                  // a row wider than 55 bytes,
+    users[4].security = 65535;                      // cut inside the level
     users[5].name = gb17 + "B";                     // 35 bytes, the cut on a pair
     users[22].name = "梁朝伟";
     users[22].security = 50;
@@ -238,7 +239,7 @@ TEST_P(Door, EveryRowCoversWhatTheLastPageDrew)
         }
     };
     EXPECT_EQ(screen().text(7, 1, 59),
-              " 4   A" + gb17.substr(0, 16) + "  123456789     4    1004      54    ")
+              " 4   A" + gb17.substr(0, 16) + "  123456789     4    1004      54 655")
         << "the name cut to 17 bytes and padded; the row cut at 55";
     EXPECT_EQ(screen().text(8, 5, 59), " " + gb17.substr(0, 18) + "   105     5    1005      55    15  ");
     // The level stays under "[级别]", columns 52 to 57.
