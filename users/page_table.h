@@ -12,6 +12,7 @@ extern int32_t Cur_User_P;       // page shown, -1 before the first
 extern int16_t Cur_NO;           // row of the selection bar
 extern int16_t Disp_Col;         // 1
 extern int16_t Disp_Col2;        // 60, the side panel
+constexpr size_t SIDE_PANEL_WIDTH = 21;   // columns 60 to 80
 constexpr int16_t PAGE_ROWS = 18;
 constexpr int16_t ROW_TEXT_SIZE = 56;   // 55 characters and the terminator
 constexpr int16_t ROW_TEXT_MAX = ROW_TEXT_SIZE - 1;

@@ -395,6 +395,46 @@ TEST_P(Door, EscCancelsOnlyTheSearchPrompt)
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+/* ==== The user data box ==== */
+
+// The data box stays within columns 60 to 80: a name longer than fits
+// behind its label runs on in the next row, cut on a character boundary,
+// and nothing reaches the table.
+TEST_P(Door, DataBoxNameStaysInThePanel)
+{
+    std::string gb17;
+    for (int i = 0; i < 17; i++) gb17 += "梁";
+    std::vector<BoardUser> users = numbered(12);
+    users[1].name = gb17 + "B";   // 35 bytes
+    users[1].credit = -7;
+    users[2].name = "Tom";
+    start(users);
+    struct Case {
+        int row;
+        std::vector<std::string> panel;   // rows 10 on, columns 60 to 80
+    };
+    const Case cases[] = {
+        {1, {"用户名:" + gb17.substr(0, 14), gb17.substr(14) + "B", "级  别:11", "信用点:-7"}},
+        {2, {"用户名:Tom", "级  别:12", "信用点:52"}},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.row; i++) run.send(DOWN);
+        keys("\r", 300);
+        for (size_t i = 0; i < c.panel.size(); i++) {
+            std::string want = c.panel[i];
+            want.resize(21, ' ');
+            EXPECT_EQ(screen().text(10 + (int)i, 60, 80), want) << c.row << " panel row " << i;
+        }
+        for (int r = 0; r < 12; r++)
+            EXPECT_EQ(screen().text(3 + r, 1, 59), table_line(r, users[r]))
+                << c.row << " table row " << r << "\n" << screen().dump();
+        keys("\x1b", 300);   // no new level
+        for (int i = 0; i < c.row; i++) run.send(UP);
+    }
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 /* ==== Protected users ==== */
 
 TEST_P(Door, ProtectedUserFromTableAndFromSearch)
