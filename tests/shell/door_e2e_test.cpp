@@ -435,6 +435,31 @@ TEST_P(Door, DataBoxNameStaysInThePanel)
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+/* ==== Empty input fields ==== */
+
+// The search, level and reason fields show their empty positions as '_' in
+// the field's colour (light green on blue), one character per position, on
+// the local screen and the caller's alike.
+TEST_P(Door, EmptyFieldsShowStandAloneBlanks)
+{
+    start(numbered(5));
+    struct Field {
+        const char *keys;   // what opens the field (after the previous one)
+        int row, col, length;
+    };
+    const Field fields[] = {{"*", 6, 60, 20}, {"\x1b\r", 15, 62, 6}, {"20\r", 22, 10, 35}};
+    for (const Field &f : fields) {
+        keys(f.keys, 300);
+        EXPECT_EQ(screen().text(f.row, f.col, f.col + f.length - 1), std::string(f.length, '_'))
+            << f.row << "\n" << screen().dump();
+        EXPECT_TRUE(row_attr(screen(), f.row, f.col, f.col + f.length - 1, 26)) << f.row;
+        EXPECT_NE(screen().cell(f.row, f.col + f.length).ch, '_') << "the field ends at its length";
+    }
+    keys("\x1b", 300);   // the reason left empty
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 /* ==== Protected users ==== */
 
 TEST_P(Door, ProtectedUserFromTableAndFromSearch)
