@@ -50,6 +50,9 @@ void od_init(void)
     if (od_control.baud != 0 && line_open() != 0)
         startup_fail("Unable to access serial port, cannot continue.\n");
 
+    // Silent mode hides the local display of a remote call only: a local
+    // call has no other screen, and the sysop could neither see nor end it.
+    if (od_control.baud == 0) od_control.od_silent_mode = false;
     terminal_start();
     if (!exit_handler_registered) {
         atexit(exit_handler);

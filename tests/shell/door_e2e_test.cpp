@@ -502,6 +502,42 @@ TEST_P(Door, EnterOnRecordThatNoLongerExists)
     EXPECT_EQ(read_file(dir.file("USERS.BBS")).size(), 20u * 1016) << "nothing written";
 }
 
+/* ==== Silent mode ==== */
+
+// -SILENT cannot blank a local call: with -L or a DORINFO file for COM0 the
+// local screen is drawn and takes the sysop's keys.
+TEST(DoorSilent, LocalCallKeepsItsDisplay)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        bool dorinfo;
+    };
+    const Case cases[] = {
+        {"-L", {"-L", "-SILENT", "-USERNAME", "Sysop"}, false},
+        {"DORINFO COM0", {"-SILENT"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+        if (c.dorinfo) {
+            FILE *f = fopen(dir.file("DORINFO1.DEF").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs("Demo Board\r\nDICK\r\nDENNISON\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n"
+                  "SYSOP\r\n\r\nHERE\r\n1\r\n100\r\n45\r\n",
+                  f);
+            fclose(f);
+        }
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), c.args, DoorSide::Local));
+        ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+        EXPECT_TRUE(run.screen().row_contains(3, "User 0"));
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(), 0) << "ESC from the local keyboard ends the call";
+    }
+}
+
 /* ==== The configuration file named with -C ==== */
 
 TEST(DoorConfig, NamedFileFoundAsBareNameInStartDirectory)
