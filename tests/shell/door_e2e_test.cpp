@@ -538,6 +538,30 @@ TEST(DoorSilent, LocalCallKeepsItsDisplay)
     }
 }
 
+/* ==== The end of the call ==== */
+
+// ESC ends the call with the bar drawn in yellow on black: the caller's
+// terminal is left in its own colours with the cursor on a fresh line.
+TEST(DoorEnd, CallerGetsPlainColoursOnAFreshLine)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"},
+                          DoorSide::Caller));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+    run.settle(200);
+    ASSERT_NE(run.screen().current_attr(), 7);
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+    run.settle(200);
+    EXPECT_EQ(run.screen().current_attr(), 7);
+    EXPECT_EQ(run.screen().cursor_col(), 1);
+    EXPECT_EQ(run.screen().cursor_row(), 24) << "below the door's window";
+    EXPECT_EQ(run.screen().text(24), std::string(80, ' '));
+    EXPECT_TRUE(run.screen().row_contains(21, MENU)) << "the door's screen stays in view";
+}
+
 /* ==== The configuration file named with -C ==== */
 
 TEST(DoorConfig, NamedFileFoundAsBareNameInStartDirectory)
