@@ -5,6 +5,7 @@
 #include "doorenv/config_file.h"
 
 #include "doorenv/kit_config.h"
+#include "doorenv/nocase_path.h"
 #include "doorenv/startup_report.h"
 #include "doorkit/odkit.h"
 
@@ -107,17 +108,25 @@ static const char *bare_name(const char *name)
     return (bare && *bare) ? bare : nullptr;
 }
 
+// Opens the regular file that path names, its name in any letter case (a
+// board copied from DOS has DOOR.CFG).  A directory is no file.
+static FILE *open_regular(const char *path)
+{
+    char found[PATH_WORK_SIZE];
+    return nocase_resolve(path, found, sizeof found) ? fopen(found, "r") : nullptr;
+}
+
 static FILE *open_config(const char *name)
 {
-    FILE *f = fopen(name, "r");
+    FILE *f = open_regular(name);
     if (f) return f;
     char converted[PATH_WORK_SIZE];
     if (linux_form(name, converted, sizeof converted)) {
-        f = fopen(converted, "r");
+        f = open_regular(converted);
         if (f) return f;
     }
     const char *bare = bare_name(name);
-    return bare ? fopen(bare, "r") : nullptr;
+    return bare ? open_regular(bare) : nullptr;
 }
 
 void config_file_read(void)

@@ -171,6 +171,25 @@ TEST_F(DropSearch, InfoPathNamingAFileGivesItsKindByName)
     EXPECT_EQ(std::string(call_start.dir), tmp.path() + "/node2");
 }
 
+// A drop file named directly (-D or BBSDir) is found whatever case the
+// board wrote its name in, as the directory search finds it.
+TEST_F(DropSearch, InfoPathNamingAFileInAnotherCase)
+{
+    ASSERT_EQ(mkdir("node", 0755), 0);
+    write_lines("node/dorinfo1.def", dorinfo_lines("LOWER", "CASE"));
+    const char *const names[] = {"node/DORINFO1.DEF", "node\\Dorinfo1.Def", "node/dorinfo1.def"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        reset_call_values();
+        strcpy(od_control.info_path, name);
+        ASSERT_TRUE(dropfile_choose_source());
+        EXPECT_EQ(od_control.od_info_type, DROPFILE_DORINFO);
+        EXPECT_STREQ(od_control.user_name, "Lower Case");
+        EXPECT_EQ(std::string(call_start.path), "node/dorinfo1.def");
+        EXPECT_EQ(std::string(call_start.dir), "node");
+    }
+}
+
 TEST_F(DropSearch, FirstDirectoryHoldingAnyNameDecides)
 {
     ASSERT_EQ(mkdir("bbs", 0755), 0);
