@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 constexpr size_t CONFIG_LINE_MAX = 256;            // characters, line end included
 constexpr size_t CONFIG_LINE_SIZE = CONFIG_LINE_MAX + 1;
@@ -129,6 +130,18 @@ static FILE *open_config(const char *name)
     return bare ? open_regular(bare) : nullptr;
 }
 
+// The names under which a named file was looked for, and where.
+static void describe_search(const char *name, char *detail)
+{
+    detail[0] = 0;
+    startup_detail_add(detail, "Looked for the configuration file as ", name);
+    char converted[PATH_WORK_SIZE];
+    if (linux_form(name, converted, sizeof converted)) startup_detail_add(detail, ", ", converted);
+    if (const char *bare = bare_name(name)) startup_detail_add(detail, ", ", bare);
+    char cwd[PATH_WORK_SIZE];
+    startup_detail_add(detail, " (any case) from ", getcwd(cwd, sizeof cwd) ? cwd : "?");
+}
+
 void config_file_read(void)
 {
     bool named = od_control.od_config_filename != nullptr;
@@ -137,7 +150,9 @@ void config_file_read(void)
     if (!f) {
         if (!named) return;
         od_control.od_error = ERR_FILEOPEN;
-        startup_fail("Unable to access configuration file.");
+        char detail[STARTUP_DETAIL_SIZE];
+        describe_search(name, detail);
+        startup_fail("Unable to access configuration file.", detail);
     }
     read_config(f);
     fclose(f);

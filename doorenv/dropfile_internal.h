@@ -61,6 +61,9 @@ int dropfile_position_of(const char *path, int node);
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
 // (capacity DROP_PATH_CAP each) and the search table position found.
 bool dropfile_locate(char *path, char *dir, int *position);
+// Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
+// looks for and in which directories, for the start-up failure report.
+void dropfile_describe_search(char *detail);
 
 // ---- reading ----
 

@@ -6,6 +6,7 @@
 
 #include "doorenv/dos_path.h"
 #include "doorenv/nocase_path.h"
+#include "doorenv/startup_report.h"
 #include "doorkit/odkit.h"
 
 #include <cstdlib>
@@ -93,6 +94,41 @@ static void copy_dir(char *dir, const char *from)
     dir[n] = 0;
 }
 
+constexpr int SEARCH_DIRS_MAX = 2 + sizeof board_dirs / sizeof board_dirs[0];
+
+// The directories searched, in order: info_path (when not empty), the
+// current directory, then those that RA, QUICK, PCB and BBS name, each when
+// set.  Returns how many.
+static int search_dirs(char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP])
+{
+    int count = 0;
+    if (od_control.info_path[0] && dos_path(od_control.info_path, dirs[count], DROP_PATH_CAP)) count++;
+    copy_dir(dirs[count++], ".");
+    for (const char *var : board_dirs) {
+        const char *value = getenv(var);
+        if (value && dos_path(value, dirs[count], DROP_PATH_CAP)) count++;
+    }
+    return count;
+}
+
+void dropfile_describe_search(char *detail)
+{
+    detail[0] = 0;
+    startup_detail_add(detail, "Looked for ");
+    char node_name[13];
+    dropfile_node_name(od_control.od_node, node_name);
+    const bool node_is_dorinfo1 = strcmp(node_name, "DORINFO1.DEF") == 0;
+    for (int pos = 0; pos < SEARCH_NAMES; pos++) {
+        if (pos == POS_DORINFO1 && node_is_dorinfo1) continue;   // already named
+        if (pos > 0) startup_detail_add(detail, ", ");
+        startup_detail_add(detail, dropfile_search_name(pos, od_control.od_node, node_name));
+    }
+    startup_detail_add(detail, " (any case) in ");
+    char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
+    const int count = search_dirs(dirs);
+    for (int i = 0; i < count; i++) startup_detail_add(detail, i ? ", " : "", dirs[i]);
+}
+
 bool dropfile_locate(char *path, char *dir, int *position)
 {
     char info[DROP_PATH_CAP];
@@ -116,20 +152,11 @@ bool dropfile_locate(char *path, char *dir, int *position)
         }
     }
 
-    if (have_info && search_dir(info, path, position)) {
-        copy_dir(dir, info);
-        return true;
-    }
-    if (search_dir(".", path, position)) {
-        copy_dir(dir, ".");
-        return true;
-    }
-    for (const char *var : board_dirs) {
-        const char *value = getenv(var);
-        char native[DROP_PATH_CAP];
-        if (!value || !dos_path(value, native, sizeof native)) continue;
-        if (search_dir(native, path, position)) {
-            copy_dir(dir, native);
+    char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
+    const int count = search_dirs(dirs);
+    for (int i = 0; i < count; i++) {
+        if (search_dir(dirs[i], path, position)) {
+            copy_dir(dir, dirs[i]);
             return true;
         }
     }

@@ -236,7 +236,9 @@ TEST_F(ConfigFile, NamedFileThatCannotBeOpenedEndsTheProgram)
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[PROG]: Unable to access configuration file.\n");
+    EXPECT_EQ(text.str(), "[PROG]: Unable to access configuration file.\n"
+                          "Looked for the configuration file as D:\\CFG\\NONE.CFG, /CFG/NONE.CFG, "
+                          "NONE.CFG (any case) from " + dir_ + "\n");
 }
 
 }  // namespace

@@ -307,14 +307,47 @@ TEST_P(Door, ControlKeysAreNotCursorKeys)
 
 TEST_P(Door, MissingUserFileMessageThenKey)
 {
-    ASSERT_TRUE(write_door_cfg(dir.file("door.cfg"), "NOSUCH.BBS", "NOTICES", "o", "a"));
+    ASSERT_TRUE(write_door_cfg(dir.file("door.cfg"), "C:\\RA\\NOSUCH.BBS", "NOTICES", "o", "a"));
     start_only();
     ASSERT_TRUE(run.wait_for_text("不能找到 或 不能打开该文件 ...")) << screen().dump();
     EXPECT_FALSE(screen().contains(HEADER)) << "nothing drawn before the message";
+    // The line under it names the file as it was tried and why it failed.
+    ASSERT_TRUE(run.wait_for_text("用户文件: /RA/NOSUCH.BBS: No such file or directory"))
+        << screen().dump();
     run.settle(300);
     EXPECT_EQ(run.wait_exit(300), -1) << "waits for a key";
     run.send("x");
     EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST_P(Door, UserFileRelativeOrNotConfigured)
+{
+    struct Case {
+        const char *cfg;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"USERS_BBS_Name NOSUCH.BBS\r\n", "用户文件: NOSUCH.BBS (在 " + dir.path() + " 中): No such file"},
+        {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cfg);
+        FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(c.cfg, f);
+        fclose(f);
+        DoorRun one;
+        std::vector<std::string> args = {"-L", "-USERNAME", "Sysop"};
+        if (GetParam() == DoorSide::Caller) args = {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+        ASSERT_TRUE(one.start(dir.path(), args, GetParam()));
+        ASSERT_TRUE(one.wait_for_text("不能找到 或 不能打开该文件 ...")) << one.screen().dump();
+        one.settle(200);
+        // The line may run on into the next row: read the rows as one text.
+        std::string rows = one.screen().text(2) + one.screen().text(3) + one.screen().text(4);
+        EXPECT_NE(rows.find(c.line), std::string::npos) << one.screen().dump();
+        one.send("x");
+        EXPECT_EQ(one.wait_exit(), 0);
+    }
 }
 
 TEST_P(Door, EmptyUserFileMessageBehindHeader)
@@ -562,6 +595,25 @@ TEST(DoorEnd, CallerGetsPlainColoursOnAFreshLine)
     EXPECT_TRUE(run.screen().row_contains(21, MENU)) << "the door's screen stays in view";
 }
 
+/* ==== A line that cannot be opened ==== */
+
+TEST(DoorStart, SerialDeviceThatCannotBeOpenedIsNamed)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {"-B", "38400", "-P", "5", "-USERNAME", "Sysop"},
+                          DoorSide::Local, {"DOOR_SERIAL=" + dir.path() + "/noline%d"}));
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access serial port, cannot "
+                                "continue.\r\n\r\nLooked for the serial line at " + dir.path() +
+                                "/noline5: No such file or directory\r\n"
+                                "Use the -HELP command line option for help, or -LOCAL for local "
+                                "mode.\r\n"),
+              std::string::npos)
+        << run.output();
+}
+
 /* ==== The configuration file named with -C ==== */
 
 TEST(DoorConfig, NamedFileFoundAsBareNameInStartDirectory)
@@ -586,6 +638,8 @@ TEST(DoorConfig, NamedFileMissingEndsWithReport)
     ASSERT_TRUE(run.start(dir.path(), {"-C", "D:\\CFG\\NONE.CFG", "-L"}, DoorSide::Local));
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access configuration file.\r\n"
+                                "Looked for the configuration file as D:\\CFG\\NONE.CFG, "
+                                "/CFG/NONE.CFG, NONE.CFG (any case) from " + dir.path() + "\r\n"
                                 "Use the -HELP command line option for help, or -LOCAL for local "
                                 "mode.\r\n"),
               std::string::npos)
