@@ -87,6 +87,26 @@ protected:
     {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
     }
+    // What reading the named file that cannot be opened prints, in a child
+    // process, which the read must end with exit code 0.
+    std::string failed_read_output(const char *name)
+    {
+        const std::string out = dir_ + "/stdout.txt";
+        EXPECT_EXIT(
+            {
+                if (!freopen(out.c_str(), "w", stdout)) _exit(99);
+                memcpy(od_control.od_prog_name, "[PROG]", 7);
+                od_control.od_errorlevel[1] = 0;
+                od_control.od_config_filename = name;
+                config_file_read();
+                _exit(98);   // not reached
+            },
+            ::testing::ExitedWithCode(0), "");
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::string dir_, old_cwd_;
 };
 
@@ -203,40 +223,13 @@ TEST_F(ConfigFile, DirectoryIsNoFile)
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(od_control.od_error, 0);
 
-    const std::string out = dir_ + "/stdout.txt";
-    EXPECT_EXIT(
-        {
-            if (!freopen(out.c_str(), "w", stdout)) _exit(99);
-            memcpy(od_control.od_prog_name, "[PROG]", 7);
-            od_control.od_errorlevel[1] = 0;
-            od_control.od_config_filename = "door.cfg";
-            config_file_read();
-            _exit(98);   // not reached
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("[PROG]: Unable to access configuration file.\n", 0), 0u) << text.str();
+    const std::string text = failed_read_output("door.cfg");
+    EXPECT_EQ(text.rfind("[PROG]: Unable to access configuration file.\n", 0), 0u) << text;
 }
 
 TEST_F(ConfigFile, NamedFileThatCannotBeOpenedEndsTheProgram)
 {
-    const std::string out = dir_ + "/stdout.txt";
-    EXPECT_EXIT(
-        {
-            if (!freopen(out.c_str(), "w", stdout)) _exit(99);
-            memcpy(od_control.od_prog_name, "[PROG]", 7);
-            od_control.od_errorlevel[1] = 0;
-            od_control.od_config_filename = "D:\\CFG\\NONE.CFG";
-            config_file_read();
-            _exit(98);   // not reached
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[PROG]: Unable to access configuration file.\n"
+    EXPECT_EQ(failed_read_output("D:\\CFG\\NONE.CFG"), "[PROG]: Unable to access configuration file.\n"
                           "Looked for the configuration file as D:\\CFG\\NONE.CFG, /CFG/NONE.CFG, "
                           "NONE.CFG (any case) from " + dir_ + "\n");
 }
