@@ -5,11 +5,13 @@
 #include "doorenv/config_file.h"
 
 #include "doorenv/kit_config.h"
+#include "doorenv/nocase_path.h"
 #include "doorenv/startup_report.h"
 #include "doorkit/odkit.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 constexpr size_t CONFIG_LINE_MAX = 256;            // characters, line end included
 constexpr size_t CONFIG_LINE_SIZE = CONFIG_LINE_MAX + 1;
@@ -107,17 +109,37 @@ static const char *bare_name(const char *name)
     return (bare && *bare) ? bare : nullptr;
 }
 
+// Opens the regular file that path names, its name in any letter case (a
+// board copied from DOS has DOOR.CFG).  A directory is no file.
+static FILE *open_regular(const char *path)
+{
+    char found[PATH_WORK_SIZE];
+    return nocase_resolve(path, found, sizeof found) ? fopen(found, "r") : nullptr;
+}
+
 static FILE *open_config(const char *name)
 {
-    FILE *f = fopen(name, "r");
+    FILE *f = open_regular(name);
     if (f) return f;
     char converted[PATH_WORK_SIZE];
     if (linux_form(name, converted, sizeof converted)) {
-        f = fopen(converted, "r");
+        f = open_regular(converted);
         if (f) return f;
     }
     const char *bare = bare_name(name);
-    return bare ? fopen(bare, "r") : nullptr;
+    return bare ? open_regular(bare) : nullptr;
+}
+
+// The names under which a named file was looked for, and where.
+static void describe_search(const char *name, char *detail)
+{
+    detail[0] = 0;
+    startup_detail_add(detail, "Looked for the configuration file as ", name);
+    char converted[PATH_WORK_SIZE];
+    if (linux_form(name, converted, sizeof converted)) startup_detail_add(detail, ", ", converted);
+    if (const char *bare = bare_name(name)) startup_detail_add(detail, ", ", bare);
+    char cwd[PATH_WORK_SIZE];
+    startup_detail_add(detail, " (any case) from ", getcwd(cwd, sizeof cwd) ? cwd : "?");
 }
 
 void config_file_read(void)
@@ -128,7 +150,9 @@ void config_file_read(void)
     if (!f) {
         if (!named) return;
         od_control.od_error = ERR_FILEOPEN;
-        startup_fail("Unable to access configuration file.");
+        char detail[STARTUP_DETAIL_SIZE];
+        describe_search(name, detail);
+        startup_fail("Unable to access configuration file.", detail);
     }
     read_config(f);
     fclose(f);

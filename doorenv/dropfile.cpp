@@ -52,12 +52,19 @@ static void start_local(void)
 
 // The board's file.  A file that cannot be read in full counts as none;
 // the call values then stay as the command line left them.
+// The file that was found but could not be read, for the failure report.
+static char unreadable_path[DROP_PATH_CAP];
+static bool unreadable_exitinfo;
+
 static bool start_from_file(void)
 {
     int position;
+    unreadable_path[0] = 0;
     if (!dropfile_locate(call_start.path, call_start.dir, &position)) return false;
     tODControl before = od_control;
     if (dropfile_read(position, call_start.path, call_start.dir)) return true;
+    memcpy(unreadable_path, call_start.path, sizeof unreadable_path);
+    unreadable_exitinfo = position == POS_EXITINFO;
     od_control = before;
     call_start.path[0] = 0;
     call_start.dir[0] = 0;
@@ -118,6 +125,16 @@ void dropfile_start_call(void)
 {
     call_start.start_time = time(nullptr);
     kit_config_settle_node();
-    if (!dropfile_choose_source()) startup_fail("Unable to read door information (drop) file.");
+    if (!dropfile_choose_source()) {
+        char detail[STARTUP_DETAIL_SIZE];
+        if (unreadable_path[0]) {
+            detail[0] = 0;
+            startup_detail_add(detail, "Found ", unreadable_path, " but could not read it in full");
+            if (unreadable_exitinfo) startup_detail_add(detail, ", with a whole DORINFO1.DEF beside it");
+        } else {
+            dropfile_describe_search(detail);
+        }
+        startup_fail("Unable to read door information (drop) file.", detail);
+    }
     dropfile_settle_call();
 }

@@ -53,9 +53,6 @@ constexpr int POS_SFSYSOP = 10;
 void dropfile_node_name(int node, char out[13]);
 // The search table's name at a position for this node.
 const char *dropfile_search_name(int position, int node, char node_name[13]);
-// Finds name in dir without regard to case: a regular file that can be
-// opened for reading.  Fills path (capacity DROP_PATH_CAP) and mtime.
-bool dropfile_find(const char *dir, const char *name, char *path, time_t *mtime);
 // The search table position that a file's name gives (the DORINFO rule
 // first), or -1 when the name ends with none of them.
 int dropfile_position_of(const char *path, int node);
@@ -64,6 +61,9 @@ int dropfile_position_of(const char *path, int node);
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
 // (capacity DROP_PATH_CAP each) and the search table position found.
 bool dropfile_locate(char *path, char *dir, int *position);
+// Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
+// looks for and in which directories, for the start-up failure report.
+void dropfile_describe_search(char *detail);
 
 // ---- reading ----
 

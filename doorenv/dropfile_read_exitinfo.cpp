@@ -3,6 +3,7 @@
 // gives the names, line, security and minutes left.  The record is kept as
 // read for the write-back.
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/nocase_path.h"
 
 #include "doorkit/odkit.h"
 
@@ -64,7 +65,8 @@ bool dropfile_read_exitinfo(const char *path, const char *dir)
 
     char dorinfo[DROP_PATH_CAP];
     time_t unused;
-    if (!dropfile_find(dir, "DORINFO1.DEF", dorinfo, &unused) || !dropfile_read_dorinfo(dorinfo))
+    if (!nocase_find(dir, "DORINFO1.DEF", dorinfo, sizeof dorinfo, &unused) ||
+        !dropfile_read_dorinfo(dorinfo))
         return false;
 
     if (form == DROPFILE_EXITINFO_RA2) {

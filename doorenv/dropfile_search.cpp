@@ -5,15 +5,13 @@
 #include "doorenv/dropfile_internal.h"
 
 #include "doorenv/dos_path.h"
+#include "doorenv/nocase_path.h"
+#include "doorenv/startup_report.h"
 #include "doorkit/odkit.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // A newer file must beat the best so far by more than this to win.
 constexpr time_t NEWER_BY = 10;
@@ -46,47 +44,6 @@ const char *dropfile_search_name(int position, int node, char node_name[13])
     return search_names[position];
 }
 
-// True when path is a regular file that this process can open for reading.
-static bool readable_file(const char *path, time_t *mtime)
-{
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return false;
-    close(fd);
-    if (mtime) *mtime = st.st_mtime;
-    return true;
-}
-
-// dir + "/" + name into out (DROP_PATH_CAP); false when it does not fit.
-static bool join(const char *dir, const char *name, char *out)
-{
-    size_t dl = strlen(dir), nl = strlen(name);
-    bool slash = dl > 0 && dir[dl - 1] != '/';
-    if (dl + slash + nl + 1 > DROP_PATH_CAP) return false;
-    memcpy(out, dir, dl);
-    if (slash) out[dl++] = '/';
-    memcpy(out + dl, name, nl + 1);
-    return true;
-}
-
-bool dropfile_find(const char *dir, const char *name, char *path, time_t *mtime)
-{
-    DIR *d = opendir(dir[0] ? dir : ".");
-    if (!d) return false;
-    bool found = false;
-    char candidate[DROP_PATH_CAP];
-    while (struct dirent *e = readdir(d)) {
-        if (strcasecmp(e->d_name, name) != 0) continue;
-        if (!join(dir, e->d_name, candidate) || !readable_file(candidate, mtime)) continue;
-        memcpy(path, candidate, strlen(candidate) + 1);
-        found = true;
-        if (strcmp(e->d_name, name) == 0) break;   // the name as written wins a tie of cases
-    }
-    closedir(d);
-    return found;
-}
-
 static bool ends_with_nocase(const char *text, const char *tail)
 {
     size_t tl = strlen(text), nl = strlen(tail);
@@ -115,7 +72,8 @@ static bool search_dir(const char *dir, char *path, int *position)
     for (int pos = 0; pos < SEARCH_NAMES; pos++) {
         if (pos == POS_DORINFO1 && best == POS_NODE_DORINFO) continue;
         time_t t;
-        if (!dropfile_find(dir, dropfile_search_name(pos, od_control.od_node, node_name), found, &t))
+        if (!nocase_find(dir, dropfile_search_name(pos, od_control.od_node, node_name), found,
+                         sizeof found, &t))
             continue;
         if (best < 0 || t > best_time + NEWER_BY) {
             best = pos;
@@ -136,41 +94,69 @@ static void copy_dir(char *dir, const char *from)
     dir[n] = 0;
 }
 
+constexpr int SEARCH_DIRS_MAX = 2 + sizeof board_dirs / sizeof board_dirs[0];
+
+// The directories searched, in order: info_path (when not empty), the
+// current directory, then those that RA, QUICK, PCB and BBS name, each when
+// set.  Returns how many.
+static int search_dirs(char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP])
+{
+    int count = 0;
+    if (od_control.info_path[0] && dos_path(od_control.info_path, dirs[count], DROP_PATH_CAP)) count++;
+    copy_dir(dirs[count++], ".");
+    for (const char *var : board_dirs) {
+        const char *value = getenv(var);
+        if (value && dos_path(value, dirs[count], DROP_PATH_CAP)) count++;
+    }
+    return count;
+}
+
+void dropfile_describe_search(char *detail)
+{
+    detail[0] = 0;
+    startup_detail_add(detail, "Looked for ");
+    char node_name[13];
+    dropfile_node_name(od_control.od_node, node_name);
+    const bool node_is_dorinfo1 = strcmp(node_name, "DORINFO1.DEF") == 0;
+    for (int pos = 0; pos < SEARCH_NAMES; pos++) {
+        if (pos == POS_DORINFO1 && node_is_dorinfo1) continue;   // already named
+        if (pos > 0) startup_detail_add(detail, ", ");
+        startup_detail_add(detail, dropfile_search_name(pos, od_control.od_node, node_name));
+    }
+    startup_detail_add(detail, " (any case) in ");
+    char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
+    const int count = search_dirs(dirs);
+    for (int i = 0; i < count; i++) startup_detail_add(detail, i ? ", " : "", dirs[i]);
+}
+
 bool dropfile_locate(char *path, char *dir, int *position)
 {
     char info[DROP_PATH_CAP];
     bool have_info = od_control.info_path[0] != 0 && dos_path(od_control.info_path, info, sizeof info);
 
-    if (have_info && readable_file(info, nullptr)) {
-        int pos = dropfile_position_of(info, od_control.od_node);
+    // A file named directly, found as the board wrote its name.
+    char named[DROP_PATH_CAP];
+    if (have_info && nocase_resolve(info, named, sizeof named)) {
+        int pos = dropfile_position_of(named, od_control.od_node);
         if (pos >= 0) {
-            copy_dir(path, info);
-            const char *slash = strrchr(info, '/');
+            copy_dir(path, named);
+            const char *slash = strrchr(named, '/');
             if (!slash) copy_dir(dir, ".");
-            else if (slash == info) copy_dir(dir, "/");
+            else if (slash == named) copy_dir(dir, "/");
             else {
-                info[slash - info] = 0;
-                copy_dir(dir, info);
+                named[slash - named] = 0;
+                copy_dir(dir, named);
             }
             *position = pos;
             return true;
         }
     }
 
-    if (have_info && search_dir(info, path, position)) {
-        copy_dir(dir, info);
-        return true;
-    }
-    if (search_dir(".", path, position)) {
-        copy_dir(dir, ".");
-        return true;
-    }
-    for (const char *var : board_dirs) {
-        const char *value = getenv(var);
-        char native[DROP_PATH_CAP];
-        if (!value || !dos_path(value, native, sizeof native)) continue;
-        if (search_dir(native, path, position)) {
-            copy_dir(dir, native);
+    char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
+    const int count = search_dirs(dirs);
+    for (int i = 0; i < count; i++) {
+        if (search_dir(dirs[i], path, position)) {
+            copy_dir(dir, dirs[i]);
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include "doorenv/kit_config.h"
 #include "doorenv/logfile.h"
 #include "doorkit/kernel.h"
+#include "doorkit/encode.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
 #include "doorkit/output.h"
@@ -131,6 +132,9 @@ static void end_call(int log_index, int errorlevel, bool hangup)
     call_watch_stop();
     status_line_stop();   // the values it shows are settled from here on
     od_flush_output();   // what the caller was sent last, such as the reason
+    // The caller goes back to the board in plain colours on a fresh line.
+    encode_end_screen();
+    encode_flush();
     bool remote = line_is_open();
     int call_minutes = settle_time();
     open_window(hangup ? "Ending call..." : "Program is exiting...");

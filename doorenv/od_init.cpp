@@ -15,7 +15,9 @@
 #include "doorenv/end_call.h"
 #include "doorenv/startup_report.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 static bool kit_started;
 static bool exit_handler_registered;
@@ -48,9 +50,19 @@ void od_init(void)
 
     kit_config_defaults();
     kit_config_apply_line_overrides();
-    if (od_control.baud != 0 && line_open() != 0)
-        startup_fail("Unable to access serial port, cannot continue.\n");
+    if (od_control.baud != 0 && line_open() != 0) {
+        const int error = errno;
+        char device[STARTUP_DETAIL_SIZE / 2];
+        line_device_name(device, sizeof device);
+        char detail[STARTUP_DETAIL_SIZE] = "";
+        startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
+        startup_detail_add(detail, strerror(error));
+        startup_fail("Unable to access serial port, cannot continue.\n", detail);
+    }
 
+    // Silent mode hides the local display of a remote call only: a local
+    // call has no other screen, and the sysop could neither see nor end it.
+    if (od_control.baud == 0) od_control.od_silent_mode = false;
     terminal_start();
     if (!exit_handler_registered) {
         atexit(exit_handler);

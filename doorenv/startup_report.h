@@ -2,6 +2,20 @@
 // taken over the screen, then the process ends.
 #pragma once
 
-// Prints "<od_prog_name>: <message>\n", then the -HELP line when the command
-// line was parsed, and ends the process with od_control.od_errorlevel[1].
-[[noreturn]] void startup_fail(const char *message);
+#include <cstddef>
+
+// Size of a detail line that the start-up code builds.
+constexpr size_t STARTUP_DETAIL_SIZE = 640;
+
+// Appends up to three texts (null ones skipped) to detail (STARTUP_DETAIL_SIZE
+// bytes, NUL-terminated), cut where the buffer ends.
+void startup_detail_add(char *detail, const char *text, const char *text2 = nullptr,
+                        const char *text3 = nullptr);
+
+// Prints "<od_prog_name>: <message>\n"; then, when detail is not null, the
+// detail (what the kit looked for and where) and a line end; then the -HELP
+// line when the command line was parsed; and ends the process with
+// od_control.od_errorlevel[1].  The program name, which is GB2312, is
+// shown in the local terminal's character set, unless standard output is
+// the caller's line.
+[[noreturn]] void startup_fail(const char *message, const char *detail = nullptr);

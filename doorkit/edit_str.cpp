@@ -75,6 +75,21 @@ static bool fits_format(const EditField &f, const char *text, int used)
 
 /* ==== Drawing ==== */
 
+// What an empty position shows.  A printable ASCII blank is drawn as it is.
+// Any other byte cannot stand alone on the screens the kit draws: 176 (a
+// shade block on a PC) pairs with its neighbour into a GB2312 character
+// (two make "鞍"), and a field of odd length would end in a lone lead byte.
+// Such a blank is drawn as '_': it marks every position even where colours
+// do not show, and no '9' position admits it, so it cannot be mistaken for
+// a typed character in a number field.
+constexpr char BLANK_SHOWN = '_';
+
+static char shown_blank(char blank)
+{
+    const unsigned char b = (unsigned char)blank;
+    return (b >= 32 && b < 127) ? blank : BLANK_SHOWN;
+}
+
 static void place_cursor(const EditField &f)
 {
     int c = f.col + f.cursor;
@@ -92,8 +107,8 @@ static void draw(const EditField &f, int from, uint8_t attr, char fill)
     out[n] = 0;
     od_set_cursor(f.row, f.col + from);
     od_set_attrib(attr);
-    // Bytes go out one by one: a fill or text byte may be a control value
-    // that a string would end at (a NUL blank).
+    // Bytes go out one by one: a text byte may be a control value that a
+    // string would end at.
     for (int i = 0; i < n; i++) od_putch(out[i]);
 }
 
@@ -220,7 +235,8 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t
     if (flags & EDIT_FLAG_EDIT_STRING) load_text(f, buffer);
     f.cursor = f.used;
 
-    draw(f, 0, highlight_colour, blank);
+    const char fill = shown_blank(blank);
+    draw(f, 0, highlight_colour, fill);
     place_cursor(f);
 
     int lead = -1;   // first byte of a GB2312 character, waiting for its trail
@@ -248,7 +264,7 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t
         } else {
             redraw_from = character_key(f, (unsigned char)ev.chKeyPress, &lead);
         }
-        if (redraw_from >= 0) draw(f, redraw_from, highlight_colour, blank);
+        if (redraw_from >= 0) draw(f, redraw_from, highlight_colour, fill);
         if (redraw_from >= 0 || f.cursor != before) place_cursor(f);
     }
 }

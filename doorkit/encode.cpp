@@ -258,6 +258,22 @@ void encode_cursor(int row, int col)
     move_to(row, col);
 }
 
+void encode_end_screen(void)
+{
+    flush_run();
+    if (mode == ENCODE_ANSI) {
+        char code[8];
+        int n = std::snprintf(code, sizeof code, "%c[0m", ESC);
+        append(code, static_cast<size_t>(n));
+        remote_attr = 7;
+    } else if (mode == ENCODE_AVATAR) {
+        set_attr(7);
+    }
+    if (mode != ENCODE_PLAIN) move_to(SCREEN_WINDOW_BOTTOM, 1);
+    append("\r\n", 2);
+    remote_row = 0;   // below the window: wherever the terminal put it
+}
+
 void encode_flush(void)
 {
     flush_run();

@@ -41,6 +41,10 @@ void encode_clear(uint8_t attr);
 // local screen at the next encode_cursor (a caller's terminal scrolls its
 // whole screen, not the window), and text for them waits until then.
 void encode_window_scrolled(void);
+// Hands the caller's terminal back at the end of the call: its colours reset
+// (SGR 0, or attribute 7 for AVATAR) and the cursor at the start of a fresh
+// line below the door's window; a plain terminal gets the line end only.
+void encode_end_screen(void);
 // Brings the caller's cursor to row, col (and redraws a scrolled window).
 void encode_cursor(int row, int col);
 // Hands the buffered bytes to the sink.

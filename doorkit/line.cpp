@@ -119,7 +119,10 @@ int line_open(void)
         stdio_line = true;
     } else {
         char path[LINE_PATH_MAX];
-        if (!device_path(setting, od_control.port, path, sizeof path)) return -1;
+        if (!device_path(setting, od_control.port, path, sizeof path)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
         const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return -1;
         in_fd = out_fd = fd;
@@ -133,6 +136,17 @@ int line_open(void)
     modem_lines = ioctl(in_fd, TIOCMGET, &bits) == 0;
     set_dtr(true);
     return 0;
+}
+
+void line_device_name(char *out, size_t size)
+{
+    if (size == 0) return;
+    const char *setting = getenv("DOOR_SERIAL");
+    if (setting && strcmp(setting, "stdio") == 0) {
+        snprintf(out, size, "%s", "standard input/output");
+    } else if (!device_path(setting, od_control.port, out, size)) {
+        snprintf(out, size, "%s", "(DOOR_SERIAL too long)");
+    }
 }
 
 void line_close(void)

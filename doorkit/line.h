@@ -10,6 +10,8 @@
 // DOOR_SERIAL (a path, "%d" replaced by the port number; "stdio" for standard
 // input/output) or /dev/ttyS<port>.  Raw mode, DTR raised.
 int line_open(void);
+// The device that line_open uses for od_control.port, for messages.
+void line_device_name(char *out, size_t size);
 void line_close(void);
 bool line_is_open(void);
 // True when the line uses standard input/output.

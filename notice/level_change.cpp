@@ -11,6 +11,7 @@
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"
 #include "notice/notice_text.h"
+#include "users/gb_text.h"
 #include "users/noedit.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
@@ -49,11 +50,22 @@ void Show_User_Record(void)
     od_set_cursor(9, Disp_Col2);
     od_disp_str("└──────┘");
     od_set_color(15, 0);
-    od_set_cursor(10, Disp_Col2);
-    od_printf("用户名:%s", (const char *)My_Users.Name);
-    od_set_cursor(11, Disp_Col2);
+    // The side panel ends at column 80.  A name longer than fits behind its
+    // label runs on in the next row (cut on a character boundary), so the
+    // whole name shows; the level and credit rows then move down by one.
+    const char *name = (const char *)My_Users.Name;
+    static const char Name_Label[] = "用户名:";
+    const size_t first = Cut_Gb_Text(name, SIDE_PANEL_WIDTH - (sizeof Name_Label - 1));
+    int row = 10;
+    od_set_cursor(row, Disp_Col2);
+    od_printf("%s%.*s", Name_Label, (int)first, name);
+    if (name[first]) {
+        od_set_cursor(++row, Disp_Col2);
+        od_printf("%.*s", (int)Cut_Gb_Text(name + first, SIDE_PANEL_WIDTH), name + first);
+    }
+    od_set_cursor(row + 1, Disp_Col2);
     od_printf("级  别:%u", (unsigned)My_Users.Security);
-    od_set_cursor(12, Disp_Col2);
+    od_set_cursor(row + 2, Disp_Col2);
     od_printf("信用点:%ld", (long)My_Users.Credit);
 }
 

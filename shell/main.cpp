@@ -2,6 +2,7 @@
 // and the protected-user list, draws the main screen and the first page, and
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
+#include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
@@ -10,13 +11,38 @@
 #include "users/page_table.h"
 #include "users/users_bbs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 static const char Program_Name[] = "[Tessvoln之二  Quorvane]";
 static const char Log_File_Name[] = "ZEVOZIVU.LOG";
 static_assert(sizeof Program_Name <= sizeof od_control.od_prog_name);
 static_assert(sizeof Log_File_Name <= sizeof od_control.od_logfile_name);
+
+constexpr size_t CWD_SIZE = 256;
+
+// One line under the open-failure message: the user file as it was tried
+// (the board's DOS path in this system's form), from which directory, and
+// why it failed, so that the sysop sees what to mend.
+static void Show_User_File_Tried(int error)
+{
+    if (!users_full_path[0]) {
+        od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+        return;
+    }
+    char native[USERS_PATH_SIZE];
+    if (!dos_path(users_full_path, native, sizeof native)) {
+        od_printf("\r\n用户文件: %s: 路径太长", users_full_path);
+        return;
+    }
+    char cwd[CWD_SIZE];
+    if (native[0] != '/' && getcwd(cwd, sizeof cwd))
+        od_printf("\r\n用户文件: %s (在 %s 中): %s", native, cwd, strerror(error));
+    else
+        od_printf("\r\n用户文件: %s: %s", native, strerror(error));
+}
 
 int main(int argc, char *argv[])
 {
@@ -34,7 +60,9 @@ int main(int argc, char *argv[])
     od_control.key_lesstime = 0;
 
     if (!Open_User_File(users_full_path)) {
+        const int error = errno;
         od_printf("\r\n不能找到 或 不能打开该文件 ...");
+        Show_User_File_Tried(error);
         od_get_key(TRUE);
         return 0;
     }

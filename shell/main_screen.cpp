@@ -72,7 +72,7 @@ void Draw_Menu_Line(void)
 void Clear_Side_Panel(void)
 {
     constexpr char side_blank[] = "                     ";   // 21 columns, 60 to 80
-    static_assert(sizeof side_blank - 1 == 21);
+    static_assert(sizeof side_blank - 1 == SIDE_PANEL_WIDTH);
     od_set_color(15, 0);
     for (int row = SIDE_PANEL_FIRST_ROW; row <= SIDE_PANEL_LAST_ROW; row++) {
         od_set_cursor(row, Disp_Col2);

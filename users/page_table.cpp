@@ -3,6 +3,7 @@
 #include "users/page_table.h"
 
 #include "doorkit/odkit.h"
+#include "users/gb_text.h"
 #include "users/users_bbs.h"
 
 #include <cstdio>
@@ -22,32 +23,27 @@ static const char Blank_Row[] =
     "                                                       ";
 static_assert(sizeof End_Marker - 1 == 12, "end marker is six GB2312 characters");
 static_assert(sizeof Blank_Row - 1 == ROW_TEXT_MAX, "a blank row fills the row");
+constexpr size_t NAME_COLUMN_WIDTH = 18;   // under "[   用 户 IＤ   ]"
 
 // Whether the last Out_User_Record found a whole record.
 static bool selected_exists;
 
 /* ==== Row text ==== */
 
-// Length of the longest prefix of text that holds at most max bytes and
-// does not end inside a GB2312 character (a byte >= 0x80 starts a pair).
-size_t Cut_Gb_Text(const char *text, size_t max)
-{
-    size_t at = 0;
-    while (text[at]) {
-        size_t width = ((unsigned char)text[at] >= 0x80 && text[at + 1]) ? 2 : 1;
-        if (at + width > max) break;
-        at += width;
-    }
-    return at;
-}
-
 void Format_User_Row(char *row)
 {
-    // Wide enough for a 35-byte name and every number at its widest.
+    // The name column is 18 wide: a longer name is cut there, so that every
+    // number stays under its heading (the data box shows the whole name).
+    const char *full_name = (const char *)My_Users.Name;
+    char name[NAME_COLUMN_WIDTH + 1];
+    size_t name_length = Cut_Gb_Text(full_name, NAME_COLUMN_WIDTH);
+    memcpy(name, full_name, name_length);
+    name[name_length] = 0;
+    // Wide enough for every number at its widest.
     constexpr size_t ROW_WORK_SIZE = 128;
     char work[ROW_WORK_SIZE];
     snprintf(work, sizeof work, "%c%-18s%c%5ld %5u %7ld %7ld %5u",
-             My_Users.NoCalls == 1 ? '+' : ' ', (const char *)My_Users.Name,
+             My_Users.NoCalls == 1 ? '+' : ' ', name,
              My_Users.Sex == 2 ? '*' : ' ', (long)My_Users.NoCalls,
              (unsigned)My_Users.MsgsPosted, (long)My_Users.UploadsK,
              (long)My_Users.Credit, (unsigned)My_Users.Security);
@@ -104,10 +100,13 @@ int16_t Pront_P(void)
 
 /* ==== Drawing ==== */
 
+// Every line is padded to the widest row text (55 bytes, to column 59), so
+// a shorter row, an end marker or a blank row covers all of what an earlier
+// page drew there.
 static void draw_row(int16_t row)
 {
     od_set_cursor(Disp_Row_Start + row, Disp_Col);
-    od_printf("%2d  %-53s", row, All_Disp[row]);
+    od_printf("%2d  %-*s", row, (int)ROW_TEXT_MAX, All_Disp[row]);
 }
 
 void Out_All_Disp(void)

@@ -12,6 +12,7 @@ extern int32_t Cur_User_P;       // page shown, -1 before the first
 extern int16_t Cur_NO;           // row of the selection bar
 extern int16_t Disp_Col;         // 1
 extern int16_t Disp_Col2;        // 60, the side panel
+constexpr size_t SIDE_PANEL_WIDTH = 21;   // columns 60 to 80
 constexpr int16_t PAGE_ROWS = 18;
 constexpr int16_t ROW_TEXT_SIZE = 56;   // 55 characters and the terminator
 constexpr int16_t ROW_TEXT_MAX = ROW_TEXT_SIZE - 1;
@@ -37,9 +38,7 @@ bool Selected_User_Exists(void);
 
 // True when row holds the end marker.
 bool Is_End_Marker(int16_t row);
-// Formats the row text of My_Users (name converted) into row, cut to 55
-// bytes without splitting a GB2312 character.
+// Formats the row text of My_Users (name converted) into row: the name cut
+// to its 18 columns, the whole row to 55 bytes, neither splitting a GB2312
+// character.
 void Format_User_Row(char *row);
-// Length of the longest prefix of text of at most max bytes that does not
-// end inside a GB2312 character.
-size_t Cut_Gb_Text(const char *text, size_t max);

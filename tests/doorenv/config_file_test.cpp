@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -85,6 +86,26 @@ protected:
     void write(const std::string &name, const std::string &text)
     {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    // What reading the named file that cannot be opened prints, in a child
+    // process, which the read must end with exit code 0.
+    std::string failed_read_output(const char *name)
+    {
+        const std::string out = dir_ + "/stdout.txt";
+        EXPECT_EXIT(
+            {
+                if (!freopen(out.c_str(), "w", stdout)) _exit(99);
+                memcpy(od_control.od_prog_name, "[PROG]", 7);
+                od_control.od_errorlevel[1] = 0;
+                od_control.od_config_filename = name;
+                config_file_read();
+                _exit(98);   // not reached
+            },
+            ::testing::ExitedWithCode(0), "");
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     std::string dir_, old_cwd_;
 };
@@ -162,23 +183,55 @@ TEST_F(ConfigFile, NamedDosPathWithDirectoryIsTriedAsLinuxPath)
     EXPECT_EQ(seen[0].second, "8");
 }
 
+// The file is found whatever case the board wrote its name in, named or by
+// default; the name as given wins when both exist.
+TEST_F(ConfigFile, NameFoundInEitherCase)
+{
+    struct Case {
+        const char *on_disk;
+        const char *named;   // null: the default name
+    };
+    const Case cases[] = {
+        {"DOOR.CFG", nullptr}, {"Door.Cfg", nullptr}, {"DOOR.CFG", "door.cfg"},
+        {"up.cfg", "UP.CFG"},  {"up.cfg", "D:\\CFG\\UP.CFG"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.on_disk) + " / " + (c.named ? c.named : "default"));
+        write(c.on_disk, "Node 4\n");
+        seen.clear();
+        od_control.od_config_filename = c.named;
+        config_file_read();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].second, "4");
+        ASSERT_EQ(unlink((dir_ + "/" + c.on_disk).c_str()), 0);
+    }
+    write("door.cfg", "Node 5\n");
+    write("DOOR.CFG", "Node 6\n");
+    seen.clear();
+    od_control.od_config_filename = nullptr;
+    config_file_read();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, "5");
+}
+
+// A directory is no configuration file: by default it is passed over, and
+// named with -C it ends the start as a missing file does.
+TEST_F(ConfigFile, DirectoryIsNoFile)
+{
+    ASSERT_EQ(mkdir((dir_ + "/door.cfg").c_str(), 0755), 0);
+    config_file_read();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(od_control.od_error, 0);
+
+    const std::string text = failed_read_output("door.cfg");
+    EXPECT_EQ(text.rfind("[PROG]: Unable to access configuration file.\n", 0), 0u) << text;
+}
+
 TEST_F(ConfigFile, NamedFileThatCannotBeOpenedEndsTheProgram)
 {
-    const std::string out = dir_ + "/stdout.txt";
-    EXPECT_EXIT(
-        {
-            if (!freopen(out.c_str(), "w", stdout)) _exit(99);
-            memcpy(od_control.od_prog_name, "[PROG]", 7);
-            od_control.od_errorlevel[1] = 0;
-            od_control.od_config_filename = "D:\\CFG\\NONE.CFG";
-            config_file_read();
-            _exit(98);   // not reached
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[PROG]: Unable to access configuration file.\n");
+    EXPECT_EQ(failed_read_output("D:\\CFG\\NONE.CFG"), "[PROG]: Unable to access configuration file.\n"
+                          "Looked for the configuration file as D:\\CFG\\NONE.CFG, /CFG/NONE.CFG, "
+                          "NONE.CFG (any case) from " + dir_ + "\n");
 }
 
 }  // namespace

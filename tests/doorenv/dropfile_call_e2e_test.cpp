@@ -7,6 +7,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,40 @@ TEST(DropFileCall, RemoteCallFromDorinfo)
     EXPECT_NE(log.find("  Exiting door\r\n"), std::string::npos) << log;
 }
 
+// A board copied from DOS: DOOR.CFG in capitals, and the drop file named
+// directly in capitals while the board wrote it in small letters.
+TEST(DropFileCall, BoardFilesInTheOtherCase)
+{
+    struct Case {
+        const char *name;
+        std::string cfg_line;            // appended to DOOR.CFG
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"BBSDir naming the file", "BBSDir node\\DORINFO1.DEF\r\n", {}},
+        {"-D naming the file", "", {"-D", "node/DORINFO1.DEF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), demo_users()));
+        std::string cfg = read_file(dir.file("door.cfg"));
+        ASSERT_FALSE(cfg.empty());
+        ASSERT_EQ(unlink(dir.file("door.cfg").c_str()), 0);
+        write_text(dir.file("DOOR.CFG"), cfg + c.cfg_line);
+        ASSERT_EQ(mkdir(dir.file("node").c_str(), 0755), 0);
+        write_text(dir.file("node/dorinfo1.def"),
+                   "Demo Board\r\nDICK\r\nDENNISON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+                   "JOHN\r\nSMITH\r\nHERE\r\n1\r\n100\r\n45\r\n");
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), c.args, DoorSide::Caller));
+        ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+        EXPECT_TRUE(run.screen().row_contains(3, "执法者：John Smith")) << run.screen().dump();
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(5000), 0);
+    }
+}
+
 TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
 {
     TempDir dir;
@@ -46,6 +83,9 @@ TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
     ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Local));
     EXPECT_EQ(run.wait_exit(5000), 0);
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to read door information (drop) file.\r\n"
+                                "Looked for EXITINFO.BBS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
+                                "DOOR.SYS, CALLINFO.BBS, SFMAIN.DAT, SFFILE.DAT, SFMESS.DAT, "
+                                "SFSYSOP.DAT (any case) in .\r\n"
                                 "Use the -HELP command line option for help, or -LOCAL for local mode.\r\n"),
               std::string::npos)
         << run.output();

@@ -171,6 +171,25 @@ TEST_F(DropSearch, InfoPathNamingAFileGivesItsKindByName)
     EXPECT_EQ(std::string(call_start.dir), tmp.path() + "/node2");
 }
 
+// A drop file named directly (-D or BBSDir) is found whatever case the
+// board wrote its name in, as the directory search finds it.
+TEST_F(DropSearch, InfoPathNamingAFileInAnotherCase)
+{
+    ASSERT_EQ(mkdir("node", 0755), 0);
+    write_lines("node/dorinfo1.def", dorinfo_lines("LOWER", "CASE"));
+    const char *const names[] = {"node/DORINFO1.DEF", "node\\Dorinfo1.Def", "node/dorinfo1.def"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        reset_call_values();
+        strcpy(od_control.info_path, name);
+        ASSERT_TRUE(dropfile_choose_source());
+        EXPECT_EQ(od_control.od_info_type, DROPFILE_DORINFO);
+        EXPECT_STREQ(od_control.user_name, "Lower Case");
+        EXPECT_EQ(std::string(call_start.path), "node/dorinfo1.def");
+        EXPECT_EQ(std::string(call_start.dir), "node");
+    }
+}
+
 TEST_F(DropSearch, FirstDirectoryHoldingAnyNameDecides)
 {
     ASSERT_EQ(mkdir("bbs", 0755), 0);
@@ -329,17 +348,89 @@ TEST_F(DropSearch, TerminalDefaultsAndSysopDefault)
     EXPECT_EQ(call_start.baud_read, 2400u);
 }
 
-TEST_F(DropSearch, NoFileReportsOnStandardOutput)
+// Output of dropfile_start_call in a child process, which it ends; the
+// locale and line variables set first.
+std::string start_call_output(const std::string &path, const std::vector<std::string> &env = {})
 {
-    std::string out = tmp.file("stdout.txt");
     EXPECT_EXIT(
         {
-            if (!freopen(out.c_str(), "w", stdout)) _exit(99);
+            if (!freopen(path.c_str(), "w", stdout)) _exit(99);
+            setenv("LANG", "zh_CN.GB2312", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            unsetenv("DOOR_SERIAL");
+            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
             dropfile_start_call();
         },
         ::testing::ExitedWithCode(0), "");
-    std::ifstream in(out, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "[Tessvoln之二  Quorvane]: Unable to read door information (drop) file.\n"
-                    "Use the -HELP command line option for help, or -LOCAL for local mode.\n");
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The report keeps its text and adds one line: the names looked for and the
+// directories in search order, or the file found that could not be read.
+TEST_F(DropSearch, NoFileReportNamesWhatWasLookedForAndWhere)
+{
+    const std::string all_but_node =
+        "CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS, SFMAIN.DAT, SFFILE.DAT, "
+        "SFMESS.DAT, SFSYSOP.DAT (any case) in ";
+    struct Case {
+        const char *name;
+        int node;
+        const char *info_path;
+        const char *ra;
+        const char *file;        // written into the current directory
+        std::string file_bytes;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"nothing anywhere", 1, "C:\\BBS\\NODE7", "ra", nullptr, "",
+         "Looked for EXITINFO.BBS, DORINFO1.DEF, " + all_but_node + "/BBS/NODE7, ., ra"},
+        {"node 3 names its DORINFO", 3, "", nullptr, nullptr, "",
+         "Looked for EXITINFO.BBS, DORINFO3.DEF, DORINFO1.DEF, " + all_but_node + "."},
+        {"a DOOR.SYS too short", 1, "", nullptr, "door.sys", "COM1:\r\n2\r\n",
+         "Found ./door.sys but could not read it in full"},
+        {"EXITINFO.BBS alone", 1, "", nullptr, "EXITINFO.BBS", std::string(500, '\0'),
+         "Found ./EXITINFO.BBS but could not read it in full, with a whole DORINFO1.DEF beside it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_call_values();
+        od_control.od_node = (uint16_t)c.node;
+        strcpy(od_control.info_path, c.info_path);
+        if (c.file) write(c.file, c.file_bytes);
+        std::vector<std::string> env;
+        if (c.ra) env.push_back(std::string("RA=") + c.ra);
+        EXPECT_EQ(start_call_output(tmp.file("stdout.txt"), env),
+                  "[Tessvoln之二  Quorvane]: Unable to read door information (drop) file.\n" +
+                      c.detail +
+                      "\nUse the -HELP command line option for help, or -LOCAL for local mode.\n");
+        if (c.file) {
+            ASSERT_EQ(unlink(c.file), 0);
+        }
+    }
+}
+
+// The program name, GB2312, is shown in the local terminal's character set;
+// when standard output is the caller's line it stays GB2312.
+TEST_F(DropSearch, ReportShowsTheProgramNameInTheTerminalsCharacterSet)
+{
+    const std::string utf8_name = (const char *)u8"[Tessvoln之二  Quorvane]: ";
+    const std::string gb_name = "[Tessvoln之二  Quorvane]: ";
+    struct Case {
+        std::vector<std::string> env;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"LANG=zh_CN.GB2312"}, gb_name},
+        {{"LANG=C.UTF-8"}, utf8_name},
+        {{"LANG=C", "LC_ALL=en_US.utf8"}, utf8_name},
+        {{"LANG=C.UTF-8", "DOOR_SERIAL=stdio"}, gb_name},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.env.back());
+        reset_call_values();
+        const std::string out = start_call_output(tmp.file("stdout.txt"), c.env);
+        EXPECT_EQ(out.substr(0, c.name.size()), c.name);
+    }
 }

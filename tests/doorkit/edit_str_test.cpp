@@ -59,7 +59,8 @@ void type_next_step()
     }
 }
 
-std::string blanks(int n) { return std::string((size_t)n, BLANK); }
+// The blank 176 is drawn as '_', which stands alone on every screen.
+std::string blanks(int n) { return std::string((size_t)n, '_'); }
 std::string spaces(int n) { return std::string((size_t)n, ' '); }
 
 class EditStr : public ::testing::Test {
@@ -173,6 +174,38 @@ TEST_F(EditStr, FieldIsDrawnInHighlightWithBlanksAndEndsInNormalWithSpaces)
     EXPECT_EQ(end.text, "a中" + spaces(3));
     EXPECT_EQ(end.attrs, "nnnnnn");
     EXPECT_EQ(screen_attr(), NORMAL);   // left in effect for what follows
+}
+
+// Whatever byte is given as the blank, the empty positions show single
+// printable ASCII characters: none pairs with its neighbour into a GB2312
+// character, and an odd-length field does not end in a lone lead byte.
+TEST(EditStrBlank, EmptyPositionsStandAlone)
+{
+    struct Case {
+        char blank;
+        char shown;
+    };
+    const Case cases[] = {{(char)176, '_'}, {(char)0xA1, '_'}, {0, '_'}, {'\x07', '_'},
+                          {' ', ' '}, {'.', '.'}};
+    od_control.user_ansi = true;
+    input_set_wait_hook_for_test(type_next_step);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int((unsigned char)c.blank));
+        screen_reset();
+        od_clear_keybuffer();
+        views.clear();
+        steps = {"\r"};
+        next_step = 0;
+        field_length = 5;
+        char text[8] = "";
+        ASSERT_EQ(od_edit_str(text, "?????", ROW, COL, NORMAL, HIGHLIGHT, c.blank, EDIT_CANCEL),
+                  EDIT_RETURN_ACCEPT);
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0].text, std::string(5, c.shown));
+        EXPECT_EQ(views[0].attrs, "hhhhh");
+    }
+    input_set_wait_hook_for_test(nullptr);
+    od_clear_keybuffer();
 }
 
 TEST_F(EditStr, BackspaceOverGb2312CharacterRedrawsBothPositions)

@@ -235,6 +235,41 @@ TEST(Encode, ClearCodes)
     }
 }
 
+// At the end of the call the caller's terminal gets its own colours back
+// and the cursor on a fresh line below the door's window, whatever colour
+// and place the door left.
+TEST(Encode, EndScreenResetsColoursOnAFreshLine)
+{
+    struct Case {
+        EncodeMode mode;
+        std::string expected;
+    } cases[] = {
+        {ENCODE_ANSI, "\x1b[0m\x1b[23H\r\n"},
+        {ENCODE_AVATAR, std::string("\x16\x01\x07\x16\x08\x17\x01\r\n", 9)},
+        {ENCODE_PLAIN, "\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        start(c.mode);
+        od_set_color(14, 1);
+        od_set_cursor(3, 40);
+        od_disp_str("bar");
+        od_flush_output();
+        TermModel model;
+        model.feed(sent);
+        sent.clear();
+        encode_end_screen();
+        encode_flush();
+        EXPECT_EQ(sent, c.expected);
+        if (c.mode == ENCODE_PLAIN) continue;
+        model.feed(sent);
+        EXPECT_EQ(model.current_attr(), 7);
+        EXPECT_EQ(model.cursor_row(), 24);
+        EXPECT_EQ(model.cursor_col(), 1);
+        EXPECT_EQ(model.text(24), std::string(80, ' '));
+    }
+}
+
 TEST(Encode, ScrolledWindowIsRedrawnForTheCaller)
 {
     for (EncodeMode mode : kGraphicModes) {

@@ -40,16 +40,36 @@ std::vector<BoardUser> numbered(int count)
     return users;
 }
 
+// The first bytes of name that fill at most 18 columns without splitting a
+// GB2312 pair: what the table's name column shows.
+std::string name_column(const std::string &name)
+{
+    size_t at = 0;
+    while (at < name.size()) {
+        size_t width = (uint8_t)name[at] >= 0x80 ? 2 : 1;
+        if (at + width > 18) break;
+        at += width;
+    }
+    return name.substr(0, at);
+}
+
+// The displayed line of a row text: the number, two spaces, and the text
+// padded to 55 columns, so every line ends in column 59.
+std::string displayed_line(int row, const std::string &text)
+{
+    char line[160];
+    snprintf(line, sizeof line, "%2d  %-55s", row, text.c_str());
+    return line;
+}
+
 // The displayed line of a user row as the table shows it.
 std::string table_line(int row, const BoardUser &u)
 {
     char text[128];
     snprintf(text, sizeof text, "%c%-18s%c%5ld %5u %7ld %7ld %5u", u.no_calls == 1 ? '+' : ' ',
-             u.name.c_str(), u.sex == 2 ? '*' : ' ', (long)u.no_calls, (unsigned)u.msgs_posted,
-             (long)u.uploads_k, (long)u.credit, (unsigned)u.security);
-    char line[160];
-    snprintf(line, sizeof line, "%2d  %-53s", row, text);
-    return line;
+             name_column(u.name).c_str(), u.sex == 2 ? '*' : ' ', (long)u.no_calls,
+             (unsigned)u.msgs_posted, (long)u.uploads_k, (long)u.credit, (unsigned)u.security);
+    return displayed_line(row, std::string(text).substr(0, 55));
 }
 
 // Every cell of row from col_from to col_to has attribute a.
@@ -135,11 +155,12 @@ TEST_P(Door, FixedScreenAndFirstPage)
 
     for (int r = 0; r < 18; r++) {
         if (r == 4) continue;
-        EXPECT_EQ(s.text(3 + r, 1, 57), table_line(r, users[r])) << r;
+        EXPECT_EQ(s.text(3 + r, 1, 59), table_line(r, users[r])) << r;
         EXPECT_TRUE(row_attr(s, 3 + r, 1, 57, r == 0 ? attr(14, 0) : attr(14, 2))) << r;
     }
-    // The long row is cut to 55 bytes and ends in column 59, short of the panel.
-    EXPECT_EQ(s.text(7, 1, 59), table_line(4, users[4]).substr(0, 59));
+    // The long name is cut to its column; the line ends in column 59,
+    // short of the panel.
+    EXPECT_EQ(s.text(7, 1, 59), " 4   " + std::string(18, 'W') + "   104     4    1004      54    14  ");
     EXPECT_TRUE(row_attr(s, 7, 1, 59, attr(14, 2)));
     EXPECT_NE(s.cell(7, 60).attr, attr(14, 2));
     EXPECT_EQ(s.text(4, 1, 6), " 1  +U");
@@ -162,7 +183,7 @@ TEST_P(Door, SelectionBarAndPages)
     EXPECT_EQ(bar_row(), 3) << "Up on row 0 does nothing";
     keys(DOWN + DOWN);
     EXPECT_EQ(bar_row(), 5);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[0]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[0]));
     EXPECT_TRUE(row_attr(screen(), 3, 1, 57, attr(14, 2)));
     keys(UP);
     EXPECT_EQ(bar_row(), 4);
@@ -174,25 +195,75 @@ TEST_P(Door, SelectionBarAndPages)
     EXPECT_EQ(bar_row(), 20) << "Left on page 0 does nothing";
     keys(RIGHT);
     EXPECT_EQ(bar_row(), 3) << "a new page puts the bar on row 0";
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18]));
-    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[35]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18]));
+    EXPECT_EQ(screen().text(20, 1, 59), table_line(17, users[35]));
 
     keys(RIGHT);
-    EXPECT_EQ(screen().text(6, 1, 57), table_line(3, users[39]));
-    for (int r = 4; r < 18; r++) {
-        char line[64];
-        snprintf(line, sizeof line, "%2d  %-53s", r, END_MARKER.c_str());
-        EXPECT_EQ(screen().text(3 + r, 1, 57), line) << r;
-    }
+    EXPECT_EQ(screen().text(6, 1, 59), table_line(3, users[39]));
+    for (int r = 4; r < 18; r++) EXPECT_EQ(screen().text(3 + r, 1, 59), displayed_line(r, END_MARKER)) << r;
     keys(DOWN + DOWN + DOWN + DOWN + DOWN);
     EXPECT_EQ(bar_row(), 6) << "Down stops on the last user";
     keys(RIGHT);
     EXPECT_EQ(bar_row(), 6) << "Right on the last page does nothing";
-    EXPECT_EQ(screen().text(6, 1, 57), table_line(3, users[39]));
+    EXPECT_EQ(screen().text(6, 1, 59), table_line(3, users[39]));
 
     keys(LEFT);
     EXPECT_EQ(bar_row(), 3);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18]));
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18]));
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A page of long names and wide numbers, then pages of short rows, end
+// markers and blank rows drawn over it, paged both ways: every line covers
+// all 59 columns, so nothing of the page before stays, and every number
+// stands under its heading.
+TEST_P(Door, EveryRowCoversWhatTheLastPageDrew)
+{
+    std::vector<BoardUser> users = numbered(38);   // pages of 18, 18 and 2
+    std::string gb17;
+    for (int i = 0; i < 17; i++) gb17 += "梁";
+    users[4].name = "A" + gb17;                     // 35 bytes
+    users[4].no_calls = 123456789;                  // a row wider than 55 bytes,
+    users[4].security = 65535;                      // cut inside the level
+    users[5].name = gb17 + "B";                     // 35 bytes, the cut on a pair
+    users[22].name = "梁朝伟";
+    users[22].security = 50;
+    start(users);
+
+    auto expect_page = [&](int first, const char *when) {
+        for (int r = 0; r < 18; r++) {
+            std::string want = first + r < (int)users.size() ? table_line(r, users[first + r])
+                                                             : displayed_line(r, END_MARKER);
+            EXPECT_EQ(screen().text(3 + r, 1, 59), want) << when << " row " << r;
+        }
+    };
+    EXPECT_EQ(screen().text(7, 1, 59),
+              " 4   A" + gb17.substr(0, 16) + "  123456789     4    1004      54 655")
+        << "the name cut to 17 bytes and padded; the row cut at 55";
+    EXPECT_EQ(screen().text(8, 5, 59), " " + gb17.substr(0, 18) + "   105     5    1005      55    15  ");
+    // The level stays under "[级别]", columns 52 to 57.
+    EXPECT_EQ(screen().text(8, 53, 57), "   15");
+
+    keys(RIGHT);
+    expect_page(18, "page 1");
+    EXPECT_EQ(screen().text(7, 53, 59), "   50  ") << "梁朝伟's level, nothing behind it";
+    keys(RIGHT);
+    expect_page(36, "page 2");
+    keys(LEFT);
+    expect_page(18, "back on page 1");
+    keys(LEFT);
+    expect_page(0, "back on page 0");
+
+    // Blank rows: the file loses records while the door runs, and the
+    // previous page loads short.
+    keys(RIGHT + RIGHT);
+    ASSERT_EQ(truncate(dir.file("USERS.BBS").c_str(), 21 * 1016), 0);
+    keys(LEFT);
+    for (int r = 0; r < 18; r++) {
+        std::string want = r < 3 ? table_line(r, users[18 + r]) : displayed_line(r, std::string(55, ' '));
+        EXPECT_EQ(screen().text(3 + r, 1, 59), want) << "short page row " << r;
+    }
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
 }
@@ -210,9 +281,9 @@ TEST_P(Door, FullLastPageAndTrailingFragment)
     start_only();
     ASSERT_TRUE(run.wait_for_text(MENU));
     keys(RIGHT);
-    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[35]));
+    EXPECT_EQ(screen().text(20, 1, 59), table_line(17, users[35]));
     keys(RIGHT);
-    EXPECT_EQ(screen().text(3, 1, 57), table_line(0, users[18])) << "no page from a fragment";
+    EXPECT_EQ(screen().text(3, 1, 59), table_line(0, users[18])) << "no page from a fragment";
     EXPECT_FALSE(screen().contains(END_MARKER));
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
@@ -236,14 +307,47 @@ TEST_P(Door, ControlKeysAreNotCursorKeys)
 
 TEST_P(Door, MissingUserFileMessageThenKey)
 {
-    ASSERT_TRUE(write_door_cfg(dir.file("door.cfg"), "NOSUCH.BBS", "NOTICES", "o", "a"));
+    ASSERT_TRUE(write_door_cfg(dir.file("door.cfg"), "C:\\RA\\NOSUCH.BBS", "NOTICES", "o", "a"));
     start_only();
     ASSERT_TRUE(run.wait_for_text("不能找到 或 不能打开该文件 ...")) << screen().dump();
     EXPECT_FALSE(screen().contains(HEADER)) << "nothing drawn before the message";
+    // The line under it names the file as it was tried and why it failed.
+    ASSERT_TRUE(run.wait_for_text("用户文件: /RA/NOSUCH.BBS: No such file or directory"))
+        << screen().dump();
     run.settle(300);
     EXPECT_EQ(run.wait_exit(300), -1) << "waits for a key";
     run.send("x");
     EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST_P(Door, UserFileRelativeOrNotConfigured)
+{
+    struct Case {
+        const char *cfg;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"USERS_BBS_Name NOSUCH.BBS\r\n", "用户文件: NOSUCH.BBS (在 " + dir.path() + " 中): No such file"},
+        {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cfg);
+        FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(c.cfg, f);
+        fclose(f);
+        DoorRun one;
+        std::vector<std::string> args = {"-L", "-USERNAME", "Sysop"};
+        if (GetParam() == DoorSide::Caller) args = {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+        ASSERT_TRUE(one.start(dir.path(), args, GetParam()));
+        ASSERT_TRUE(one.wait_for_text("不能找到 或 不能打开该文件 ...")) << one.screen().dump();
+        one.settle(200);
+        // The line may run on into the next row: read the rows as one text.
+        std::string rows = one.screen().text(2) + one.screen().text(3) + one.screen().text(4);
+        EXPECT_NE(rows.find(c.line), std::string::npos) << one.screen().dump();
+        one.send("x");
+        EXPECT_EQ(one.wait_exit(), 0);
+    }
 }
 
 TEST_P(Door, EmptyUserFileMessageBehindHeader)
@@ -324,6 +428,71 @@ TEST_P(Door, EscCancelsOnlyTheSearchPrompt)
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+/* ==== The user data box ==== */
+
+// The data box stays within columns 60 to 80: a name longer than fits
+// behind its label runs on in the next row, cut on a character boundary,
+// and nothing reaches the table.
+TEST_P(Door, DataBoxNameStaysInThePanel)
+{
+    std::string gb17;
+    for (int i = 0; i < 17; i++) gb17 += "梁";
+    std::vector<BoardUser> users = numbered(12);
+    users[1].name = gb17 + "B";   // 35 bytes
+    users[1].credit = -7;
+    users[2].name = "Tom";
+    start(users);
+    struct Case {
+        int row;
+        std::vector<std::string> panel;   // rows 10 on, columns 60 to 80
+    };
+    const Case cases[] = {
+        {1, {"用户名:" + gb17.substr(0, 14), gb17.substr(14) + "B", "级  别:11", "信用点:-7"}},
+        {2, {"用户名:Tom", "级  别:12", "信用点:52"}},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.row; i++) run.send(DOWN);
+        keys("\r", 300);
+        for (size_t i = 0; i < c.panel.size(); i++) {
+            std::string want = c.panel[i];
+            want.resize(21, ' ');
+            EXPECT_EQ(screen().text(10 + (int)i, 60, 80), want) << c.row << " panel row " << i;
+        }
+        for (int r = 0; r < 12; r++)
+            EXPECT_EQ(screen().text(3 + r, 1, 59), table_line(r, users[r]))
+                << c.row << " table row " << r << "\n" << screen().dump();
+        keys("\x1b", 300);   // no new level
+        for (int i = 0; i < c.row; i++) run.send(UP);
+    }
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+/* ==== Empty input fields ==== */
+
+// The search, level and reason fields show their empty positions as '_' in
+// the field's colour (light green on blue), one character per position, on
+// the local screen and the caller's alike.
+TEST_P(Door, EmptyFieldsShowStandAloneBlanks)
+{
+    start(numbered(5));
+    struct Field {
+        const char *keys;   // what opens the field (after the previous one)
+        int row, col, length;
+    };
+    const Field fields[] = {{"*", 6, 60, 20}, {"\x1b\r", 15, 62, 6}, {"20\r", 22, 10, 35}};
+    for (const Field &f : fields) {
+        keys(f.keys, 300);
+        EXPECT_EQ(screen().text(f.row, f.col, f.col + f.length - 1), std::string(f.length, '_'))
+            << f.row << "\n" << screen().dump();
+        EXPECT_TRUE(row_attr(screen(), f.row, f.col, f.col + f.length - 1, 26)) << f.row;
+        EXPECT_NE(screen().cell(f.row, f.col + f.length).ch, '_') << "the field ends at its length";
+    }
+    keys("\x1b", 300);   // the reason left empty
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 /* ==== Protected users ==== */
 
 TEST_P(Door, ProtectedUserFromTableAndFromSearch)
@@ -356,7 +525,7 @@ TEST_P(Door, EnterOnRecordThatNoLongerExists)
     keys(RIGHT + RIGHT);
     ASSERT_EQ(truncate(dir.file("USERS.BBS").c_str(), 20 * 1016), 0);
     keys(LEFT);   // page 1 now holds two users and blank rows
-    EXPECT_EQ(screen().text(4, 1, 57), table_line(1, users[19]));
+    EXPECT_EQ(screen().text(4, 1, 59), table_line(1, users[19]));
     EXPECT_EQ(screen().text(5, 5, 59), std::string(55, ' '));
     keys(DOWN + DOWN + DOWN + "\r", 300);
     EXPECT_EQ(screen().text(8, 60, 71), NOT_FOUND);
@@ -364,6 +533,85 @@ TEST_P(Door, EnterOnRecordThatNoLongerExists)
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(read_file(dir.file("USERS.BBS")).size(), 20u * 1016) << "nothing written";
+}
+
+/* ==== Silent mode ==== */
+
+// -SILENT cannot blank a local call: with -L or a DORINFO file for COM0 the
+// local screen is drawn and takes the sysop's keys.
+TEST(DoorSilent, LocalCallKeepsItsDisplay)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        bool dorinfo;
+    };
+    const Case cases[] = {
+        {"-L", {"-L", "-SILENT", "-USERNAME", "Sysop"}, false},
+        {"DORINFO COM0", {"-SILENT"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+        if (c.dorinfo) {
+            FILE *f = fopen(dir.file("DORINFO1.DEF").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs("Demo Board\r\nDICK\r\nDENNISON\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n"
+                  "SYSOP\r\n\r\nHERE\r\n1\r\n100\r\n45\r\n",
+                  f);
+            fclose(f);
+        }
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), c.args, DoorSide::Local));
+        ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+        EXPECT_TRUE(run.screen().row_contains(3, "User 0"));
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(), 0) << "ESC from the local keyboard ends the call";
+    }
+}
+
+/* ==== The end of the call ==== */
+
+// ESC ends the call with the bar drawn in yellow on black: the caller's
+// terminal is left in its own colours with the cursor on a fresh line.
+TEST(DoorEnd, CallerGetsPlainColoursOnAFreshLine)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"},
+                          DoorSide::Caller));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+    run.settle(200);
+    ASSERT_NE(run.screen().current_attr(), 7);
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+    run.settle(200);
+    EXPECT_EQ(run.screen().current_attr(), 7);
+    EXPECT_EQ(run.screen().cursor_col(), 1);
+    EXPECT_EQ(run.screen().cursor_row(), 24) << "below the door's window";
+    EXPECT_EQ(run.screen().text(24), std::string(80, ' '));
+    EXPECT_TRUE(run.screen().row_contains(21, MENU)) << "the door's screen stays in view";
+}
+
+/* ==== A line that cannot be opened ==== */
+
+TEST(DoorStart, SerialDeviceThatCannotBeOpenedIsNamed)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(3)));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {"-B", "38400", "-P", "5", "-USERNAME", "Sysop"},
+                          DoorSide::Local, {"DOOR_SERIAL=" + dir.path() + "/noline%d"}));
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access serial port, cannot "
+                                "continue.\r\n\r\nLooked for the serial line at " + dir.path() +
+                                "/noline5: No such file or directory\r\n"
+                                "Use the -HELP command line option for help, or -LOCAL for local "
+                                "mode.\r\n"),
+              std::string::npos)
+        << run.output();
 }
 
 /* ==== The configuration file named with -C ==== */
@@ -390,6 +638,8 @@ TEST(DoorConfig, NamedFileMissingEndsWithReport)
     ASSERT_TRUE(run.start(dir.path(), {"-C", "D:\\CFG\\NONE.CFG", "-L"}, DoorSide::Local));
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access configuration file.\r\n"
+                                "Looked for the configuration file as D:\\CFG\\NONE.CFG, "
+                                "/CFG/NONE.CFG, NONE.CFG (any case) from " + dir.path() + "\r\n"
                                 "Use the -HELP command line option for help, or -LOCAL for local "
                                 "mode.\r\n"),
               std::string::npos)

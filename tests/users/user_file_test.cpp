@@ -1,5 +1,6 @@
 // The user file as the door reads it: name conversion, whole-record reads,
 // paging through files of every shape, row text, and the search.
+#include "users/gb_text.h"
 #include "users/page_table.h"
 #include "users/search.h"
 #include "users/users_bbs.h"
@@ -236,11 +237,15 @@ TEST(RowText, FormatAndCut)
          " BOB                   10     3     120      50    20"},
         {{"NEWBIE", 1, 0, 0, 0, 5, 2},
          "+NEWBIE            *    1     0       0       0     5"},
-        // A long name pushes the row past 55 bytes: it is cut at 55.
+        // A longer name is cut to its 18 columns, so the numbers stay put.
         {{std::string(35, 'L'), 10, 3, 120, 50, 20, 1},
-         " " + std::string(35, 'L') + "    10     3     12"},
+         " " + std::string(18, 'L') + "    10     3     120      50    20"},
+        // A cut that would split a pair leaves the pair out and pads.
+        {{"A" + std::string(34, '\xD5'), 10, 3, 120, 50, 20, 2},
+         " A" + std::string(16, '\xD5') + " *   10     3     120      50    20"},
+        // Numbers wider than their columns: the row is cut at 55 bytes.
         {{std::string(33, 'L') + "\xD5\xC5", 123456789, 3, 120, 50, 20, 2},
-         " " + std::string(33, 'L') + "\xD5\xC5*123456789     3   "},
+         " " + std::string(18, 'L') + "*123456789     3     120      50    "},
     };
     for (const Case &c : cases) {
         std::string bytes = record_bytes(c.user);
