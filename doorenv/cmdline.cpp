@@ -4,6 +4,7 @@
 // cmdline_state and the buffer that holds the -C file name.
 #include "doorenv/cmdline.h"
 #include "doorenv/kit_config.h"
+#include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
 #include <cstdio>
@@ -98,11 +99,11 @@ static Option classify(const char *arg)
 }
 
 /* Decimal conversion as the C library does it: leading blanks and a sign,
- * stops at the first non-digit, no digits give 0.  strtol saturates instead
- * of overflowing; the caller stores the result in its field's width. */
-static long decimal(const char *text)
+ * stops at the first non-digit, no digits give 0.  The caller clamps the
+ * result to its field. */
+static int64_t decimal(const char *text)
 {
-    return strtol(text, nullptr, 10);
+    return number_decimal(text);
 }
 
 /* Appends text to dest (size bytes), cutting what does not fit. */
@@ -132,8 +133,8 @@ static void append_text(char *dest, size_t size, const char *text)
 static int16_t port_value(const char *text)
 {
     if (strncasecmp(text, "COM", 3) == 0)
-        return static_cast<int16_t>(decimal(text + 3) - 1);
-    return static_cast<int16_t>(decimal(text));
+        return clamp_to<int16_t>(decimal(text + 3) - 1);
+    return clamp_to<int16_t>(decimal(text));
 }
 
 /* Collects the words behind argv[*index] into dest: every following argument
@@ -208,7 +209,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             od_control.od_force_local = true;
             break;
         case OPT_BPS:
-            od_control.baud = static_cast<uint32_t>(decimal(value));
+            od_control.baud = clamp_to<uint32_t>(decimal(value));
             cmdline_state.rate_given = true;
             break;
         case OPT_PORT:
@@ -216,20 +217,19 @@ void od_parse_cmd_line(int argc, char *argv[])
             cmdline_state.port_given = true;
             break;
         case OPT_NODE:
-            cmdline_state.node = static_cast<int16_t>(decimal(value));
+            cmdline_state.node = clamp_to<int16_t>(decimal(value));
             od_control.od_node = cmdline_state.node;
             break;
         case OPT_HELP:
             print_help();
         case OPT_MAXTIME:
-            od_control.od_maxtime = static_cast<int16_t>(decimal(value));
+            od_control.od_maxtime = clamp_to<int16_t>(decimal(value));
             break;
         case OPT_ADDRESS:
-            od_control.od_com_address =
-                static_cast<uint16_t>(strtoul(value, nullptr, 16));
+            od_control.od_com_address = clamp_to<uint16_t>(number_hexadecimal(value));
             break;
         case OPT_IRQ:
-            od_control.od_com_irq = static_cast<uint8_t>(decimal(value));
+            od_control.od_com_irq = clamp_to<uint8_t>(decimal(value));
             break;
         case OPT_NOFOSSIL:
             od_control.od_no_fossil = true;
@@ -244,10 +244,10 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.user_name, USER_NAME_SIZE);
             break;
         case OPT_TIMELEFT:
-            od_control.user_timelimit = static_cast<int16_t>(decimal(value));
+            od_control.user_timelimit = clamp_to<int16_t>(decimal(value));
             break;
         case OPT_SECURITY:
-            od_control.user_security = static_cast<uint16_t>(decimal(value));
+            od_control.user_security = clamp_to<uint16_t>(decimal(value));
             break;
         case OPT_LOCATION:
             collect_words(argc, argv, &i, od_control.user_location, LOCATION_SIZE);
@@ -259,7 +259,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.system_name, SYSTEM_NAME_SIZE);
             break;
         case OPT_HANDLE:
-            od_control.od_open_handle = static_cast<int16_t>(decimal(value));
+            od_control.od_open_handle = clamp_to<int16_t>(decimal(value));
             break;
         case OPT_SILENT:
             od_control.od_silent_mode = true;

@@ -51,19 +51,21 @@ bool config_split_line(char *line, char *keyword, char **value)
 /* ==== Reading lines ==== */
 
 // Reads the next line in text mode (CR LF read as LF) into line: at most
-// CONFIG_LINE_MAX characters, the line feed included; the rest of a longer
-// line stays for the next call.  Returns false at the end of the file.
+// CONFIG_LINE_MAX characters, the line feed included.  The rest of a longer
+// line is read past and dropped, so that its tail (the end of a comment, say)
+// can never count as a line of its own.  Returns false at the end of the
+// file.
 static bool read_config_line(FILE *f, char *line)
 {
     size_t length = 0;
     int c = EOF;
-    while (length < CONFIG_LINE_MAX && (c = getc(f)) != EOF) {
+    while ((c = getc(f)) != EOF) {
         if (c == '\r') {
             int next = getc(f);
             if (next == '\n') c = '\n';
             else if (next != EOF) ungetc(next, f);
         }
-        line[length++] = (char)c;
+        if (length < CONFIG_LINE_MAX) line[length++] = (char)c;
         if (c == '\n') break;
     }
     line[length] = 0;

@@ -5,6 +5,7 @@
 #include "doorenv/dos_path.h"
 #include "doorenv/kit_config.h"
 #include "doorenv/name_case.h"
+#include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
 #include <cstdio>
@@ -175,8 +176,9 @@ static void set_name(char *field, size_t size, const char *text)
     name_case(field);
 }
 
-/* Minutes that a time line adds to the time limit. */
-static int32_t time_line_minutes(int type, const char *line)
+/* Minutes that a time line adds to the time limit.  Each number is at most
+ * NUMBER_TEXT_LIMIT, so the sum stays far inside 64 bits. */
+static int64_t time_line_minutes(int type, const char *line)
 {
     TimeList t = kit_time_list(&line);
     int64_t a = t.number[0], b = t.number[1], c = t.number[2];
@@ -192,7 +194,7 @@ static int32_t time_line_minutes(int type, const char *line)
     } else {
         minutes = a * 60 + b + c / 60;
     }
-    return static_cast<int32_t>(minutes);
+    return minutes;
 }
 
 void custom_file_line(const char *type)
@@ -210,10 +212,10 @@ void custom_file_line(const char *type)
 
     switch (lt) {
     case LT_COMPORT:
-        od_control.port = static_cast<int16_t>(kit_value_number(line) - 1);
+        od_control.port = clamp_to<int16_t>(int64_t{kit_value_number(line)} - 1);
         break;
     case LT_FOSSILPORT:
-        od_control.port = static_cast<int16_t>(kit_value_number(line));
+        od_control.port = clamp_to<int16_t>(kit_value_number(line));
         break;
     case LT_MODEMBPS:
         od_control.baud = kit_value_number(line);
@@ -234,7 +236,7 @@ void custom_file_line(const char *type)
     case LT_HOURSLEFT:
     case LT_MINUTESLEFT:
     case LT_SECONDSLEFT:
-        od_control.user_timelimit = static_cast<int16_t>(
+        od_control.user_timelimit = clamp_to<int16_t>(
             od_control.user_timelimit + time_line_minutes(lt, line));
         break;
     case LT_ANSI:
@@ -247,20 +249,20 @@ void custom_file_line(const char *type)
         od_control.od_page_pausing = kit_value_yes(line);
         break;
     case LT_SCREENLENGTH:
-        od_control.user_screen_length = static_cast<uint8_t>(kit_value_number(line));
+        od_control.user_screen_length = clamp_to<uint8_t>(kit_value_number(line));
         break;
     case LT_SCREENCLEARING:
         if (kit_value_yes(line)) od_control.user_attribute |= 2;
         else od_control.user_attribute &= static_cast<uint8_t>(~2);
         break;
     case LT_SECURITY:
-        od_control.user_security = static_cast<uint16_t>(kit_value_number(line));
+        od_control.user_security = clamp_to<uint16_t>(kit_value_number(line));
         break;
     case LT_CITY:
         set_name(od_control.user_location, LOCATION_SIZE, line);
         break;
     case LT_NODE:
-        kit_settings.node = static_cast<int16_t>(kit_value_number(line));
+        kit_settings.node = clamp_to<int16_t>(kit_value_number(line));
         kit_settings.node_given = true;
         break;
     case LT_SYSOPNAME:

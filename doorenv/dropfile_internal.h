@@ -10,8 +10,8 @@
 
 // ---- what is kept for the write-back ----
 
-constexpr size_t DROP_LINE_WIDTH = 79;      // characters kept of each line
 constexpr int DROP_LINES_MAX = 52;          // longest kind: DOOR.SYS
+constexpr size_t DROP_FILE_CAP = 65536;     // bytes of a text file kept
 constexpr size_t DROP_PATH_CAP = 128;       // CallStart path and dir
 constexpr size_t EXITINFO_MIN = 452;
 constexpr size_t EXITINFO_BASE = 476;
@@ -19,12 +19,23 @@ constexpr size_t EXITINFO_EXT = 1493;       // base and its 1017-byte extension
 constexpr size_t EXITINFO_902 = 902;
 constexpr size_t EXITINFO_RA2 = 2363;
 
-// The text file's lines as read (line ends removed, each cut to 79
-// characters).  For DOOR.SYS the conference continuation lines are left
-// out, so line[n - 1] is line n of the numbering that the values use.
+// The text file as read, byte for byte, and where its numbered lines stand
+// in it.  The write-back replaces the lines the call changes and keeps every
+// other byte: long lines, line ends, lines past the last numbered one, and
+// DOOR.SYS's conference continuation lines, which are left out of the
+// numbering (line[n - 1] is line n of the numbering that the values use).
+struct DropLine {
+    size_t start;     // offset in raw
+    size_t length;    // bytes, the line end (LF, CR LF) not included
+};
 struct DropText {
-    int count;
-    char line[DROP_LINES_MAX][DROP_LINE_WIDTH + 1];
+    int count;                         // numbered lines, at most DROP_LINES_MAX
+    DropLine line[DROP_LINES_MAX];
+    bool whole;                        // the whole file is in raw
+    size_t raw_length;
+    char raw[DROP_FILE_CAP];
+    // raw with every line end turned into a NUL: the lines as C strings.
+    char text[DROP_FILE_CAP + 1];
 };
 extern DropText drop_text;
 
@@ -67,15 +78,17 @@ void dropfile_describe_search(char *detail);
 
 // ---- reading ----
 
-// Reads the lines of a text file into drop_text, at most DROP_LINES_MAX.
-// door_sys: leave out the conference continuation lines after line 23.
-// Returns false when the file cannot be opened.
+// Reads a text file into drop_text and numbers its lines, at most
+// DROP_LINES_MAX.  A DOS end-of-file mark (Ctrl-Z) ends the lines; the bytes
+// behind it are kept.  door_sys: leave out the conference continuation lines
+// after line 23.  Returns false when the file cannot be opened.
 bool drop_load_lines(const char *path, bool door_sys);
-// Line n (from 1) of drop_text; "" beyond the end.
+// Line n (from 1) of drop_text, whole, as a C string; "" beyond the end.
 const char *drop_line(int n);
 // A decimal number from the start of text: leading blanks and a sign
-// allowed, 0 without digits.
-long drop_number(const char *text);
+// allowed, 0 without digits; its magnitude saturates (number_text.h), and
+// callers clamp it to their field.
+int64_t drop_number(const char *text);
 // Copies at most width bytes of src into dst (which holds width + 1).
 void drop_copy(char *dst, const char *src, size_t width);
 // As drop_copy, then brought to name case.

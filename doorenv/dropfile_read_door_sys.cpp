@@ -1,6 +1,7 @@
 // DOOR.SYS in its full form (31 to 52 lines, first line "COMn:") and its
 // five-line short form (name, port, speed, minutes, graphics).
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/number_text.h"
 
 #include "doorkit/odkit.h"
 
@@ -26,19 +27,19 @@ static void set_port(int number)
         od_control.baud = 0;   // port 0: a local call
         od_control.port = -1;
     } else {
-        od_control.port = static_cast<int16_t>(number - 1);
+        od_control.port = clamp_to<int16_t>(int64_t{number} - 1);
     }
 }
 
 static bool read_full(void)
 {
     if (drop_text.count < FULL_LINES) return false;
-    od_control.baud = static_cast<uint32_t>(drop_number(drop_line(2)));
+    od_control.baud = clamp_to<uint32_t>(drop_number(drop_line(2)));
     set_port(drop_com_number(drop_line(1)));
     drop_copy_name(od_control.user_name, drop_line(10), NAME_WIDTH);
     drop_copy_name(od_control.user_location, drop_line(11), LOCATION_WIDTH);
-    od_control.user_security = static_cast<uint16_t>(drop_number(drop_line(15)));
-    od_control.user_timelimit = static_cast<int16_t>(drop_number(drop_line(19)));
+    od_control.user_security = clamp_to<uint16_t>(drop_number(drop_line(15)));
+    od_control.user_timelimit = clamp_to<int16_t>(drop_number(drop_line(19)));
     od_control.user_ansi = strncasecmp(drop_line(20), "GR", 2) == 0;
     if (drop_text.count >= SYSOP_ALIAS_LINES) {
         drop_copy_name(od_control.sysop_name, drop_line(35), SYSOP_WIDTH);
@@ -52,9 +53,9 @@ static bool read_short(void)
 {
     if (drop_text.count < SHORT_LINES) return false;
     drop_copy_name(od_control.user_name, drop_line(1), NAME_WIDTH);
-    od_control.baud = static_cast<uint32_t>(drop_number(drop_line(3)));
-    set_port(static_cast<int>(drop_number(drop_line(2))));
-    od_control.user_timelimit = static_cast<int16_t>(drop_number(drop_line(4)));
+    od_control.baud = clamp_to<uint32_t>(drop_number(drop_line(3)));
+    set_port(clamp_to<int>(drop_number(drop_line(2))));
+    od_control.user_timelimit = clamp_to<int16_t>(drop_number(drop_line(4)));
     od_control.user_ansi = drop_line(5)[0] == 'G' || drop_line(5)[0] == 'g';
     od_control.od_info_type = DROPFILE_DOOR_SYS_SHORT;
     return true;

@@ -1,6 +1,7 @@
 // The DORINFO file (DORINFO1.DEF, DORINFOn.DEF): 12 lines of board, sysop,
 // line and caller.
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/number_text.h"
 
 #include "doorenv/name_case.h"
 #include "doorkit/odkit.h"
@@ -35,17 +36,17 @@ bool dropfile_read_dorinfo(const char *path)
     join_name(od_control.user_name, drop_line(7), drop_line(8), USER_PART);
     drop_copy_name(od_control.user_location, drop_line(9), LOCATION_WIDTH);
 
-    od_control.baud = static_cast<uint32_t>(drop_number(drop_line(5)));
+    od_control.baud = clamp_to<uint32_t>(drop_number(drop_line(5)));
     int com = drop_com_number(drop_line(4));
     if (com == 0) {
         od_control.baud = 0;   // COM0: a local call
         od_control.port = -1;
     } else if (com > 0) {
-        od_control.port = static_cast<int16_t>(com - 1);
+        od_control.port = clamp_to<int16_t>(com - 1);
     }
     od_control.user_ansi = drop_line(10)[0] != '0';
-    od_control.user_security = static_cast<uint16_t>(drop_number(drop_line(11)));
-    od_control.user_timelimit = static_cast<int16_t>(drop_number(drop_line(12)));
+    od_control.user_security = clamp_to<uint16_t>(drop_number(drop_line(11)));
+    od_control.user_timelimit = clamp_to<int16_t>(drop_number(drop_line(12)));
     od_control.od_info_type = DROPFILE_DORINFO;
     return true;
 }

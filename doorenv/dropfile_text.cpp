@@ -1,9 +1,11 @@
-// Reading the text kinds of door information file: lines as read (kept for
-// the write-back), numbers, fields cut to their byte widths, name case.
+// Reading the text kinds of door information file: the file kept byte for
+// byte for the write-back, its lines numbered, numbers, fields cut to their
+// byte widths, name case.
 #include "doorenv/dropfile_internal.h"
 
 #include "doorenv/kit_config.h"
 #include "doorenv/name_case.h"
+#include "doorenv/number_text.h"
 
 #include <cstring>
 #include <strings.h>
@@ -11,65 +13,63 @@
 DropText drop_text;
 
 // The DOS end-of-file mark that ends a text file where it stands.
-constexpr int DOS_EOF = 0x1A;
+constexpr char DOS_EOF = 0x1A;
 // DOOR.SYS: the conference list whose continuation lines are left out.
 constexpr int DOOR_SYS_CONFERENCE_LINE = 23;
 
+// Numbers the lines of raw up to its end or a Ctrl-Z, and turns their line
+// ends into NULs in text.
+static void number_lines(bool door_sys)
+{
+    DropText &t = drop_text;
+    memcpy(t.text, t.raw, t.raw_length);
+    t.text[t.raw_length] = '\0';
+    const char *stop = static_cast<const char *>(memchr(t.raw, DOS_EOF, t.raw_length));
+    size_t end = stop ? static_cast<size_t>(stop - t.raw) : t.raw_length;
+    t.text[end] = '\0';
+
+    bool continuation = false;
+    size_t at = 0;
+    while (at < end && t.count < DROP_LINES_MAX) {
+        const char *feed = static_cast<const char *>(memchr(t.raw + at, '\n', end - at));
+        size_t line_end = feed ? static_cast<size_t>(feed - t.raw) : end;
+        size_t length = line_end - at;
+        if (length > 0 && t.raw[at + length - 1] == '\r') length--;
+        t.text[at + length] = '\0';
+        if (!(continuation && memchr(t.raw + at, ',', length))) {
+            continuation = false;
+            t.line[t.count++] = DropLine{at, length};
+            if (door_sys && t.count == DOOR_SYS_CONFERENCE_LINE) continuation = true;
+        }
+        at = feed ? line_end + 1 : end;
+    }
+}
+
 bool drop_load_lines(const char *path, bool door_sys)
 {
-    memset(&drop_text, 0, sizeof drop_text);
+    drop_text.count = 0;
+    drop_text.raw_length = 0;
+    drop_text.whole = false;
     FILE *fp = fopen(path, "rb");
     if (!fp) return false;
-
-    char line[DROP_LINE_WIDTH + 1];
-    size_t len = 0;
-    bool has_comma = false, any = false, continuation = false;
-    for (;;) {
-        int c = getc(fp);
-        bool end_of_file = c == EOF || c == DOS_EOF;
-        if (end_of_file && !any) break;
-        if (!end_of_file && c != '\n') {
-            any = true;
-            if (c == ',') has_comma = true;
-            if (len < DROP_LINE_WIDTH) line[len++] = static_cast<char>(c);
-            continue;
-        }
-        // One whole line read.
-        if (len > 0 && line[len - 1] == '\r') len--;
-        line[len] = 0;
-        if (continuation && has_comma) {
-            // another line of the conference list: left out
-        } else {
-            continuation = false;
-            memcpy(drop_text.line[drop_text.count], line, len + 1);
-            drop_text.count++;
-            if (door_sys && drop_text.count == DOOR_SYS_CONFERENCE_LINE) continuation = true;
-        }
-        len = 0;
-        has_comma = false;
-        any = false;
-        if (end_of_file || drop_text.count == DROP_LINES_MAX) break;
-    }
+    drop_text.raw_length = fread(drop_text.raw, 1, sizeof drop_text.raw, fp);
+    // A file larger than the buffer is read for its values, but cannot be
+    // written back without losing its tail.
+    drop_text.whole = !ferror(fp) && getc(fp) == EOF;
     fclose(fp);
+    number_lines(door_sys);
     return true;
 }
 
 const char *drop_line(int n)
 {
     if (n < 1 || n > drop_text.count) return "";
-    return drop_text.line[n - 1];
+    return drop_text.text + drop_text.line[n - 1].start;
 }
 
-long drop_number(const char *text)
+int64_t drop_number(const char *text)
 {
-    while (*text == ' ' || *text == '\t') text++;
-    bool negative = false;
-    if (*text == '-' || *text == '+') negative = *text++ == '-';
-    unsigned long value = 0;
-    for (; *text >= '0' && *text <= '9'; text++)
-        if (value < 100000000000UL) value = value * 10 + static_cast<unsigned long>(*text - '0');
-    long v = static_cast<long>(value);
-    return negative ? -v : v;
+    return number_decimal(text);
 }
 
 void drop_copy(char *dst, const char *src, size_t width)
@@ -86,5 +86,5 @@ void drop_copy_name(char *dst, const char *src, size_t width)
 int drop_com_number(const char *text)
 {
     if (strncasecmp(text, "COM", 3) != 0 || text[3] < '0' || text[3] > '9') return -1;
-    return static_cast<int>(drop_number(text + 3));
+    return clamp_to<int16_t>(drop_number(text + 3));
 }

@@ -14,10 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Room for every line kept, each with its CR LF.
-constexpr size_t TEXT_CAP = DROP_LINES_MAX * (DROP_LINE_WIDTH + 2);
 constexpr size_t NUMBER_CAP = 16;
 constexpr size_t NAME_CAP = 40;
+// Room for the file as read and every numbered line replaced by a value
+// (a name or a number, each under NAME_CAP).
+constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * NAME_CAP;
 // Room for the temporary name beside the file: "/.dropXXXXXX".
 constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
 constexpr mode_t PERMISSION_BITS = 07777;
@@ -100,35 +101,44 @@ static void capitals(char *out, const char *name)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
 }
 
-// The lines to write: those kept at start, with some replaced.
+// The new text of the numbered lines the call changes; null keeps a line
+// as read.
 struct TextOut {
-    int count;
     const char *line[DROP_LINES_MAX];
 };
 
 static void replace_line(TextOut *out, int n, const char *text)
 {
-    if (n >= 1 && n <= out->count) out->line[n - 1] = text;
+    if (n >= 1 && n <= drop_text.count) out->line[n - 1] = text;
 }
 
-static size_t join_lines(const TextOut &out, char *buffer)
+// The file as read, with the replaced lines' text put in their place.  Each
+// line keeps its own line end, and every byte outside the replaced lines
+// stays as it was.  A value is cut at a line end of its own, so that it can
+// never add a line.
+static size_t splice_lines(const TextOut &out, char *buffer)
 {
-    size_t used = 0;
-    for (int i = 0; i < out.count; i++) {
-        size_t n = strnlen(out.line[i], DROP_LINE_WIDTH);
+    size_t used = 0, from = 0;
+    for (int i = 0; i < drop_text.count; i++) {
+        if (!out.line[i]) continue;
+        const DropLine &l = drop_text.line[i];
+        memcpy(buffer + used, drop_text.raw + from, l.start - from);
+        used += l.start - from;
+        size_t n = strcspn(out.line[i], "\r\n\x1A");
+        if (n > NAME_CAP - 1) n = NAME_CAP - 1;
         memcpy(buffer + used, out.line[i], n);
         used += n;
-        buffer[used++] = '\r';
-        buffer[used++] = '\n';
+        from = l.start + l.length;
     }
-    return used;
+    memcpy(buffer + used, drop_text.raw + from, drop_text.raw_length - from);
+    return used + drop_text.raw_length - from;
 }
 
 bool dropfile_write_text(const char *path)
 {
-    TextOut out;
-    out.count = drop_text.count;
-    for (int i = 0; i < out.count; i++) out.line[i] = drop_text.line[i];
+    // A file too large to hold whole is left as the board wrote it.
+    if (!drop_text.whole) return false;
+    TextOut out = {};
 
     long minutes = od_control.user_timelimit > 0 ? od_control.user_timelimit : 0;
     char security[NUMBER_CAP], left_minutes[NUMBER_CAP], left_seconds[NUMBER_CAP];
@@ -156,7 +166,7 @@ bool dropfile_write_text(const char *path)
         replace_line(&out, DS_MINUTES, left_minutes);
         // The sysop's name and the alias were taken from these lines, so
         // they go back where the file had them.
-        if (out.count >= DS_ALIAS) {
+        if (drop_text.count >= DS_ALIAS) {
             replace_line(&out, DS_SYSOP, od_control.sysop_name);
             capitals(alias, od_control.user_handle);
             replace_line(&out, DS_ALIAS, alias);
@@ -178,7 +188,7 @@ bool dropfile_write_text(const char *path)
     }
 
     static char buffer[TEXT_CAP];
-    size_t length = join_lines(out, buffer);
+    size_t length = splice_lines(out, buffer);
     return dropfile_replace_file(path, buffer, length);
 }
 

@@ -3,6 +3,7 @@
 // that wait for the door information file go to kit_settings; the rest take
 // effect in od_control at once.
 #include "doorenv/kit_config.h"
+#include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
 #include <cstring>
@@ -65,30 +66,19 @@ void kit_copy(char *dest, size_t size, const char *src)
 uint32_t kit_value_number(const char *text)
 {
     while (*text && !(*text >= '0' && *text <= '9')) text++;
-    uint64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; text++) {
-        value = value * 10 + static_cast<uint64_t>(*text - '0');
-        if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
-    }
-    return static_cast<uint32_t>(value);
+    return clamp_to<uint32_t>(number_digits(&text));
 }
 
-static int hex_digit(char c)
+static bool is_hex_digit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 bool kit_value_hex(const char *text, uint16_t *result)
 {
-    while (*text && hex_digit(*text) < 0) text++;
+    while (*text && !is_hex_digit(*text)) text++;
     if (*text == '\0') return false;
-    uint16_t value = 0;
-    for (int d; (d = hex_digit(*text)) >= 0; text++)
-        value = static_cast<uint16_t>(value * 16 + d);
-    *result = value;
+    *result = clamp_to<uint16_t>(number_hex_digits(&text));
     return true;
 }
 
@@ -164,7 +154,7 @@ bool kit_config_keyword(const char *keyword, const char *value)
 
     switch (kw) {
     case KW_NODE:
-        kit_settings.node = static_cast<int16_t>(kit_value_number(value));
+        kit_settings.node = clamp_to<int16_t>(kit_value_number(value));
         kit_settings.node_given = true;
         break;
     case KW_BBSDIR:
@@ -180,7 +170,7 @@ bool kit_config_keyword(const char *keyword, const char *value)
         od_control.od_logfile_disable = true;
         break;
     case KW_MAXIMUMDOORTIME:
-        od_control.od_maxtime = static_cast<int16_t>(kit_value_number(value));
+        od_control.od_maxtime = clamp_to<int16_t>(kit_value_number(value));
         break;
     case KW_SYSOPNAME:
         kit_copy(kit_settings.sysop_name, KIT_NAME_SIZE, value);
@@ -203,7 +193,7 @@ bool kit_config_keyword(const char *keyword, const char *value)
         kit_settings.locked_bps = kit_value_number(value);
         break;
     case KW_SERIALPORT:
-        kit_settings.forced_port = static_cast<int16_t>(kit_value_number(value));
+        kit_settings.forced_port = clamp_to<int16_t>(kit_value_number(value));
         kit_settings.port_forced = true;
         break;
     case KW_CUSTOMFILENAME:
@@ -213,11 +203,14 @@ bool kit_config_keyword(const char *keyword, const char *value)
         custom_file_line(value);
         break;
     case KW_INACTIVITYTIMEOUT:
-        kit_settings.inactivity = static_cast<int16_t>(kit_value_number(value));
+        // Read as a 16-bit signed number: 32768 and more count as negative,
+        // which leaves the default limit.
+        kit_settings.inactivity = kit_value_number(value) > INT16_MAX
+                                      ? 0 : static_cast<int16_t>(kit_value_number(value));
         kit_settings.inactivity_given = true;
         break;
     case KW_PAGEDURATION:
-        kit_settings.page_len = static_cast<uint8_t>(kit_value_number(value));
+        kit_settings.page_len = clamp_to<uint8_t>(kit_value_number(value));
         kit_settings.page_len_given = true;
         break;
     case KW_PERSONALITY:
@@ -233,15 +226,15 @@ bool kit_config_keyword(const char *keyword, const char *value)
     }
     case KW_PORTIRQ: {
         // Only lines 1 to 14 exist; any other value leaves the setting alone.
-        uint8_t irq = static_cast<uint8_t>(kit_value_number(value));
+        uint8_t irq = clamp_to<uint8_t>(kit_value_number(value));
         if (irq >= 1 && irq <= 14) od_control.od_com_irq = irq;
         break;
     }
     case KW_RECEIVEBUFFER:
-        od_control.od_com_rx_buf = static_cast<uint16_t>(kit_value_number(value));
+        od_control.od_com_rx_buf = clamp_to<uint16_t>(kit_value_number(value));
         break;
     case KW_TRANSMITBUFFER:
-        od_control.od_com_tx_buf = static_cast<uint16_t>(kit_value_number(value));
+        od_control.od_com_tx_buf = clamp_to<uint16_t>(kit_value_number(value));
         break;
     case KW_LOCALMODE:
         od_control.od_force_local = true;
@@ -250,7 +243,7 @@ bool kit_config_keyword(const char *keyword, const char *value)
         od_control.od_com_no_fifo = true;
         break;
     case KW_FIFOTRIGGERSIZE:
-        od_control.od_com_fifo_trigger = static_cast<uint8_t>(kit_value_number(value));
+        od_control.od_com_fifo_trigger = clamp_to<uint8_t>(kit_value_number(value));
         break;
     case KW_DISABLEDTR:
         kit_copy(od_control.od_disable_dtr, DISABLE_DTR_SIZE, value);

@@ -6,6 +6,7 @@
 #include "doorenv/kit_config.h"
 #include "doorenv/cmdline.h"
 #include "doorenv/dos_path.h"
+#include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
 #include <cstdlib>
@@ -64,7 +65,7 @@ void kit_config_settle_node(void)
 {
     const char *task = getenv("TASK");
     if (task) {
-        od_control.od_node = static_cast<int16_t>(strtol(task, nullptr, 10));
+        od_control.od_node = clamp_to<int16_t>(number_decimal(task));
     } else if (kit_settings.node_given) {
         od_control.od_node = kit_settings.node;
     } else if (od_control.od_node == 0) {

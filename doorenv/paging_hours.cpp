@@ -2,26 +2,11 @@
 // which only today's counts, and the test whether a minute lies in the range.
 // Also home of the time-list reader that the custom file's time lines share.
 #include "doorenv/kit_config.h"
+#include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_separator(char c) { return c == ':' || c == '.' || c == ',' || c == ';'; }
-
-constexpr uint32_t NUMBER_LIMIT = 0xFFFFFFFFu;
-
-/* One run of decimal digits, saturating instead of overflowing. */
-static uint32_t digits(const char **text)
-{
-    uint64_t value = 0;
-    const char *p = *text;
-    while (is_digit(*p)) {
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > NUMBER_LIMIT) value = NUMBER_LIMIT;
-        p++;
-    }
-    *text = p;
-    return static_cast<uint32_t>(value);
-}
 
 TimeList kit_time_list(const char **text)
 {
@@ -29,7 +14,7 @@ TimeList kit_time_list(const char **text)
     const char *p = *text;
     while (*p == ' ' || *p == '\t') p++;
     while (list.count < 3 && is_digit(*p)) {
-        list.number[list.count++] = digits(&p);
+        list.number[list.count++] = clamp_to<uint32_t>(number_digits(&p));
         // A separator joins this number to the next; after the third number,
         // or without a separator, the list ends here.
         if (list.count == 3 || !is_separator(*p)) break;
@@ -43,7 +28,7 @@ TimeList kit_time_list(const char **text)
  * 16 bits of the paging fields. */
 static int16_t list_minutes(const TimeList &list)
 {
-    return static_cast<int16_t>(list.number[0] * 60 + list.number[1]);
+    return clamp_to<int16_t>(int64_t{list.number[0]} * 60 + list.number[1]);
 }
 
 void paging_hours_keyword(int day, const char *value)

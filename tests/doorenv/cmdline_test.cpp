@@ -72,7 +72,7 @@ TEST(CmdLine, NumericValues)
     EXPECT_EQ(cmdline_state.node, 4);
     EXPECT_EQ(od_control.baud, 38400u);
     EXPECT_EQ(od_control.od_maxtime, 30);
-    EXPECT_EQ(od_control.od_com_irq, 300 % 256);
+    EXPECT_EQ(od_control.od_com_irq, 255);   // clamped to 8 bits
     EXPECT_EQ(od_control.user_timelimit, -5);
     EXPECT_EQ(od_control.user_security, 255);
     EXPECT_EQ(od_control.od_open_handle, 7);

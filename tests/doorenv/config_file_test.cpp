@@ -131,17 +131,31 @@ TEST_F(ConfigFile, DefaultFileHandsEveryKeywordLineOn)
     EXPECT_EQ(seen, expected);
 }
 
-TEST_F(ConfigFile, LongLineIsReadAsTwoLines)
+TEST_F(ConfigFile, RestOfAnOverLongLineIsDropped)
 {
-    // 256 characters make the first line; the 257th starts the next one.
-    std::string first = "Origin " + std::string(249, 'a');
-    ASSERT_EQ(first.size(), 256u);
-    write("door.cfg", first + "Address 6:700/100\r\nNode 2\r\n");
-    config_file_read();
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].second, std::string(249, 'a'));
-    EXPECT_EQ(seen[1], std::make_pair(std::string("ADDRESS"), std::string("6:700/100")));
-    EXPECT_EQ(seen[2].first, "NODE");
+    // Lines over 256 characters: what lies behind the 256th is read past,
+    // so a tail that looks like a keyword line never takes effect.
+    const std::string comment = "; " + std::string(281, '-') + "JAMName /old/base";
+    const std::string origin = "Origin " + std::string(249, 'a');
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
+    const Case cases[] = {
+        {comment + "\r\nNode 2\r\n", {{"NODE", "2"}}},
+        {comment + "\nNode 2", {{"NODE", "2"}}},
+        {comment, {}},
+        {origin + "Address 6:700/100\r\nNode 2\r\n",
+         {{"ORIGIN", std::string(249, 'a')}, {"NODE", "2"}}},
+        {origin + "b\r\nNode 2\r\n", {{"ORIGIN", std::string(249, 'a')}, {"NODE", "2"}}},
+    };
+    ASSERT_EQ(comment.size(), 300u);
+    for (const Case &c : cases) {
+        seen.clear();
+        write("door.cfg", c.text);
+        config_file_read();
+        EXPECT_EQ(seen, c.expected) << c.text.substr(0, 20);
+    }
 }
 
 TEST_F(ConfigFile, CrLfCountsAsOneCharacter)

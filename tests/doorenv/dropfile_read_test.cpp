@@ -223,14 +223,14 @@ TEST_F(DropRead, DoorSysShortForm)
     }
 }
 
-TEST_F(DropRead, LinesAreKeptCutTo79Characters)
+TEST_F(DropRead, LinesAreKeptWhole)
 {
     auto lines = door_sys_lines(31);
-    lines[30] = std::string(100, 'x');
+    lines[30] = std::string(300, 'x');
     lines[29] = "";
     write_lines("DOOR.SYS", lines);
     ASSERT_TRUE(dropfile_choose_source());
-    EXPECT_EQ(std::string(drop_line(31)), std::string(79, 'x'));
+    EXPECT_EQ(std::string(drop_line(31)), std::string(300, 'x'));
     EXPECT_STREQ(drop_line(30), "");
     EXPECT_STREQ(drop_line(3), "3");
 }

@@ -178,13 +178,13 @@ TEST_F(Keywords, NumbersInTheirFieldWidths)
 {
     kw("LOCKEDBPS", "115200");
     EXPECT_EQ(kit_settings.locked_bps, 115200u);
-    kw("PAGEDURATION", "300");           // 8 bits
+    kw("PAGEDURATION", "300");           // 8 bits: clamped
     kw("MAXIMUMDOORTIME", "30 minutes");
     kw("RECEIVEBUFFER", "1024");
     kw("TRANSMITBUFFER", "0");
     kit_config_defaults();
     kit_config_apply_held_back();
-    EXPECT_EQ(od_control.od_page_len, 300 % 256);
+    EXPECT_EQ(od_control.od_page_len, 255);
     EXPECT_EQ(od_control.od_maxtime, 30);
     EXPECT_EQ(od_control.od_com_rx_buf, 1024);
     EXPECT_EQ(od_control.od_com_tx_buf, 3072);
@@ -209,7 +209,7 @@ TEST_F(Keywords, FifoTriggerLevels)
 {
     struct Case { const char *value; uint8_t level; uint8_t control; } cases[] = {
         {"1", 1, 0x01}, {"4", 4, 0x41}, {"8", 8, 0x81}, {"14", 14, 0xC1},
-        {"6", 4, 0x41}, {"0", 4, 0x41}, {"270", 14, 0xC1},   // 270 in 8 bits is 14
+        {"6", 4, 0x41}, {"0", 4, 0x41}, {"270", 4, 0x41},   // 270 clamps to 255
     };
     for (const Case &c : cases) {
         start(8);

@@ -112,6 +112,8 @@ TEST_F(WriteBack, DoorSysFullFormsReplaceTheirLinesAndKeepTheRest)
             expected[34] = "Big Sysop";
             expected[35] = "DARKSTAR";
         }
+        // The conference list's continuation lines stay where they were.
+        expected.insert(expected.begin() + 23, {"3,4", "5,6"});
         EXPECT_EQ(lines_of("DOOR.SYS"), expected) << c.lines;
     }
 }
@@ -178,6 +180,73 @@ TEST_F(WriteBack, SfdoorsKeepsItsLineCount)
         expected[6] = "9";
         expected[10] = "5";
         EXPECT_EQ(lines_of("SFDOORS.DAT"), expected) << count;
+    }
+}
+
+// Joins lines, each followed by its own line end.
+std::string joined(const std::vector<std::string> &lines, const std::string &end)
+{
+    std::string bytes;
+    for (const auto &l : lines) bytes += l + end;
+    return bytes;
+}
+
+TEST_F(WriteBack, LinesTheCallDoesNotChangeGoBackByteForByte)
+{
+    const std::string path_line = "F:\\WWIV\\" + std::string(107, 'G') + "\\";   // 116 characters
+    ASSERT_EQ(path_line.size(), 116u);
+    struct Case {
+        const char *what;
+        const char *name;
+        std::string before;
+        std::string after;   // with security 77 and 42 minutes left
+    };
+    std::vector<std::string> chain = numbered_lines(32);
+    chain[16] = path_line;
+    std::vector<std::string> chain_after = chain;
+    chain_after[10] = "77";
+    chain_after[15] = "2520";
+
+    std::vector<std::string> door = numbered_lines(31);
+    door[0] = "COM1:";
+    door[9] = "JOHN SMITH";
+    door[22] = "1,2,3";
+    door[30] = std::string(200, 'z');
+    std::vector<std::string> door_after = door;
+    door_after[14] = "77";
+    door_after[17] = "2520";
+    door_after[18] = "42";
+    auto with_conferences = [](std::vector<std::string> lines) {
+        lines.insert(lines.begin() + 23, {"4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", "21,22"});
+        return lines;
+    };
+    std::vector<std::string> sixty = numbered_lines(60);
+    sixty[0] = "COM2:";
+    sixty[9] = "JOHN SMITH";
+    std::vector<std::string> sixty_after = sixty;
+    sixty_after[14] = "77";
+    sixty_after[17] = "2520";
+    sixty_after[18] = "42";
+
+    const Case cases[] = {
+        {"CHAIN.TXT with a long path and 32 lines", "CHAIN.TXT", joined(chain, "\r\n"), joined(chain_after, "\r\n")},
+        {"CHAIN.TXT with LF line ends and no end on the last line", "CHAIN.TXT",
+         joined(chain, "\n") + "tail", joined(chain_after, "\n") + "tail"},
+        {"DOOR.SYS with conference continuation lines", "DOOR.SYS",
+         joined(with_conferences(door), "\r\n"), joined(with_conferences(door_after), "\r\n")},
+        {"DOOR.SYS ending in a Ctrl-Z", "DOOR.SYS", joined(door, "\r\n") + "\x1A",
+         joined(door_after, "\r\n") + "\x1A"},
+        {"DOOR.SYS of 60 lines", "DOOR.SYS", joined(sixty, "\r\n"), joined(sixty_after, "\r\n")},
+    };
+    for (const Case &c : cases) {
+        reset_call_values();
+        for (const char *old : {"CHAIN.TXT", "DOOR.SYS"}) unlink(old);
+        write(c.name, c.before);
+        start_call();
+        od_control.user_security = 77;
+        od_control.user_timelimit = 42;
+        dropfile_write_back(0);
+        EXPECT_EQ(read_file(c.name), c.after) << c.what;
     }
 }
 
