@@ -9,6 +9,7 @@
 
 #include "notice/level_change.h"
 #include "notice/level_flow.h"
+#include "users/gb_text.h"
 #include "users/page_table.h"
 #include "users/search.h"
 #include "users/users_bbs.h"
