@@ -2,6 +2,7 @@
 // the write-back), numbers, fields cut to their byte widths, name case.
 #include "doorenv/dropfile_internal.h"
 
+#include "doorenv/file_charset.h"
 #include "doorenv/kit_config.h"
 #include "doorenv/name_case.h"
 
@@ -18,7 +19,7 @@ constexpr int DOOR_SYS_CONFERENCE_LINE = 23;
 bool drop_load_lines(const char *path, bool door_sys)
 {
     memset(&drop_text, 0, sizeof drop_text);
-    FILE *fp = fopen(path, "rb");
+    FILE *fp = file_charset_open_as_gb(fopen(path, "rb"), false, &dropfile_read_utf8, &dropfile_read_bom);
     if (!fp) return false;
 
     char line[DROP_LINE_WIDTH + 1];

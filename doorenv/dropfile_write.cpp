@@ -3,6 +3,7 @@
 // values the call holds, and the safe replacement of a file on disk.
 #include "doorenv/dropfile.h"
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/file_charset.h"
 
 #include "doorkit/odkit.h"
 
@@ -179,7 +180,7 @@ bool dropfile_write_text(const char *path)
 
     static char buffer[TEXT_CAP];
     size_t length = join_lines(out, buffer);
-    return dropfile_replace_file(path, buffer, length);
+    return dropfile_replace_text(path, buffer, length);   // in UTF-8 when read so
 }
 
 /* ==== By kind ==== */
