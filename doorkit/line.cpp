@@ -155,10 +155,14 @@ static int open_named_line(const char *setting)
         stdio_line = true;
         return 0;
     }
-    char path[LINE_PATH_MAX];
-    if (!device_path(setting, od_control.port, path, sizeof path)) return -1;
+    // A TCP port number goes up to 65535: the 16-bit port field holds it
+    // as the bits of an unsigned number.
     const size_t tcp_len = sizeof LINE_TCP_PREFIX - 1;
-    const int fd = strncmp(path, LINE_TCP_PREFIX, tcp_len) == 0
+    const bool tcp = setting && strncmp(setting, LINE_TCP_PREFIX, tcp_len) == 0;
+    const int port = tcp ? (int)(uint16_t)od_control.port : od_control.port;
+    char path[LINE_PATH_MAX];
+    if (!device_path(setting, port, path, sizeof path)) return -1;
+    const int fd = tcp
                        ? line_connect_tcp(path + tcp_len)
                        : open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
