@@ -3,7 +3,7 @@
 // write-back.
 #include "tests/doorenv/dropfile_test_fixture.h"
 #include "tests/support/board_fixture.h"
-#include "tests/support/door_launcher.h"
+#include "tests/support/board_socket.h"
 
 #include "doorkit/line.h"
 

@@ -5,7 +5,7 @@
 // connects itself; and a caller who stops reading still meets the
 // inactivity limit.
 #include "tests/support/board_fixture.h"
-#include "tests/support/door_launcher.h"
+#include "tests/support/board_socket.h"
 #include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,6 @@ void write_text(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void keep_reading(void *peer) { static_cast<LinePeer *>(peer)->pump(20); }
-
 class Door32 : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(write_board(dir.path(), board_users())); }
@@ -109,8 +107,8 @@ TEST_F(Door32, TelnetCallerThroughTheBoardsSocket)
     ASSERT_EQ(write(sock, negotiation, sizeof negotiation), (ssize_t)sizeof negotiation);
     write_text(dir.file("door32.sys"), door32_text(2, sock, "Sysop"));
 
-    BoardLaunch door;
-    ASSERT_TRUE(door.start(dir.path(), {}));
+    DoorRun door;
+    ASSERT_TRUE(door.start(dir.path(), {}, DoorSide::Board));
     close(sock);   // the door has its own copy now
 
     ASSERT_TRUE(client.wait_for_text(MENU, 10000)) << client.screen().dump() << door.errors();
@@ -148,18 +146,18 @@ TEST_F(Door32, SerialLineIsTheInheritedTerminal)
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
-    LinePeer caller(master);
     write_text(dir.file("DOOR32.SYS"), door32_text(1, slave, "Sysop"));
-    BoardLaunch door;
-    ASSERT_TRUE(door.start(dir.path(), {}));
+    DoorRun door;
+    ASSERT_TRUE(door.start(dir.path(), {}, DoorSide::Board));
     close(slave);
-    ASSERT_TRUE(caller.wait_for_text(MENU, 10000)) << caller.screen().dump() << door.errors();
-    caller.settle(200);
-    caller.send(DOWN);
-    caller.settle(300);
-    EXPECT_EQ(bar_row(caller.screen()), 4);
-    caller.send("\x1b");
-    EXPECT_EQ(door.wait_exit(5000, keep_reading, &caller), 0) << door.errors();
+    door.attach_line(master);
+    ASSERT_TRUE(door.wait_for_text(MENU, 10000)) << door.screen().dump() << door.errors();
+    door.settle(200);
+    door.send(DOWN);
+    door.settle(300);
+    EXPECT_EQ(bar_row(door.screen()), 4);
+    door.send("\x1b");
+    EXPECT_EQ(door.wait_exit(), 0) << door.errors();
 }
 
 // Comm type 0: a local call with the file's name, on the local console.
@@ -201,19 +199,20 @@ TEST_F(Door32, TcpLineToTheBoardsPort)
     int port = 0;
     const int listener = listen_on_loopback(&port);
     ASSERT_GE(listener, 0);
-    BoardLaunch door;
+    DoorRun door;
     ASSERT_TRUE(door.start(dir.path(), {"-B", "38400", "-P", std::to_string(port), "-USERNAME", "Sysop"},
-                           {"DOOR_SERIAL=tcp:127.0.0.1:%d"}));
-    LinePeer caller(accept_within(listener, 5000));
+                           DoorSide::Board, {"DOOR_SERIAL=tcp:127.0.0.1:%d"}));
+    const int connection = accept_within(listener, 5000);
     close(listener);
-    ASSERT_GE(caller.fd(), 0) << door.errors();
-    ASSERT_TRUE(caller.wait_for_text(MENU, 10000)) << caller.screen().dump() << door.errors();
-    caller.settle(200);
-    caller.send("\xff\xfb" + DOWN);
-    caller.settle(300);
-    EXPECT_EQ(bar_row(caller.screen()), 4);
-    caller.send("\x1b");
-    EXPECT_EQ(door.wait_exit(5000, keep_reading, &caller), 0) << door.errors();
+    ASSERT_GE(connection, 0) << door.errors();
+    door.attach_line(connection);
+    ASSERT_TRUE(door.wait_for_text(MENU, 10000)) << door.screen().dump() << door.errors();
+    door.settle(200);
+    door.send("\xff\xfb" + DOWN);
+    door.settle(300);
+    EXPECT_EQ(bar_row(door.screen()), 4);
+    door.send("\x1b");
+    EXPECT_EQ(door.wait_exit(), 0) << door.errors();
 }
 
 // A caller who stops reading: the door's output fills the connection and
@@ -230,8 +229,8 @@ TEST_F(Door32, CallerWhoStopsReadingMeetsTheInactivityLimit)
     setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     write_text(dir.file("door32.sys"), door32_text(2, sv[0], "Sysop"));
-    BoardLaunch door;
-    ASSERT_TRUE(door.start(dir.path(), {}));
+    DoorRun door;
+    ASSERT_TRUE(door.start(dir.path(), {}, DoorSide::Board));
     close(sv[0]);
     // Pages turned back and forth, and never a byte read.
     std::string keys;
