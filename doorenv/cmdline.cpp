@@ -4,6 +4,7 @@
 // cmdline_state and the buffer that holds the -C file name.
 #include "doorenv/cmdline.h"
 #include "doorenv/kit_config.h"
+#include "doorkit/caller_charset.h"
 #include "doorenv/number_text.h"
 #include "doorkit/odkit.h"
 
@@ -27,7 +28,8 @@ enum Option {
     OPT_NONE, OPT_CONFIG, OPT_LOCAL, OPT_BPS, OPT_PORT, OPT_NODE, OPT_HELP,
     OPT_PERSONALITY, OPT_MAXTIME, OPT_ADDRESS, OPT_IRQ, OPT_NOFOSSIL,
     OPT_NOFIFO, OPT_DROPFILE, OPT_USERNAME, OPT_TIMELEFT, OPT_SECURITY,
-    OPT_LOCATION, OPT_GRAPHICS, OPT_BBSNAME, OPT_HANDLE, OPT_SILENT
+    OPT_LOCATION, OPT_GRAPHICS, OPT_BBSNAME, OPT_HANDLE, OPT_SILENT,
+    OPT_CHARSET
 };
 
 struct OptionName {
@@ -59,6 +61,7 @@ static const OptionName option_names[] = {
     {"BBSNAME", OPT_BBSNAME},
     {"HANDLE", OPT_HANDLE},
     {"SILENT", OPT_SILENT},
+    {"CHARSET", OPT_CHARSET},
 };
 
 static const char help_heading[] = "AVALIABLE COMMAND LINE OPTIONS ";
@@ -129,6 +132,20 @@ static void append_text(char *dest, size_t size, const char *text)
     exit(1);
 }
 
+/* -CHARSET: the caller's character set; it wins over the CallerCharset
+ * keyword.  A name the kit does not know ends the program, like a missing
+ * value, rather than running the call in the wrong charset. */
+static void caller_charset_option(const char *name)
+{
+    TerminalCharset charset;
+    if (!caller_charset_parse(name, &charset)) {
+        printf("Unknown character set for -CHARSET: %s (GB2312 or UTF-8)\n", name);
+        fflush(stdout);
+        exit(1);
+    }
+    caller_charset_set(charset, true);
+}
+
 /* Port value: "COMn" counts from 1, anything else from 0. */
 static int16_t port_value(const char *text)
 {
@@ -190,7 +207,8 @@ void od_parse_cmd_line(int argc, char *argv[])
         bool takes_value = option == OPT_CONFIG || option == OPT_BPS ||
             option == OPT_PORT || option == OPT_NODE || option == OPT_MAXTIME ||
             option == OPT_ADDRESS || option == OPT_IRQ || option == OPT_DROPFILE ||
-            option == OPT_TIMELEFT || option == OPT_SECURITY || option == OPT_HANDLE;
+            option == OPT_TIMELEFT || option == OPT_SECURITY || option == OPT_HANDLE ||
+            option == OPT_CHARSET;
         const char *value = nullptr;
         if (takes_value) {
             if (i + 1 >= argc) missing_parameter(typed);
@@ -263,6 +281,9 @@ void od_parse_cmd_line(int argc, char *argv[])
             break;
         case OPT_SILENT:
             od_control.od_silent_mode = true;
+            break;
+        case OPT_CHARSET:
+            caller_charset_option(value);
             break;
         }
     }

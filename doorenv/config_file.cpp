@@ -3,6 +3,7 @@
 // hands every keyword line to the kit's keyword table and then to the
 // program's own handler in od_control.od_config_function.
 #include "doorenv/config_file.h"
+#include "doorenv/file_charset.h"
 
 #include "doorenv/kit_config.h"
 #include "doorenv/nocase_path.h"
@@ -156,6 +157,7 @@ void config_file_read(void)
         describe_search(name, detail);
         startup_fail("Unable to access configuration file.", detail);
     }
+    f = file_charset_open_as_gb(f, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);
 }

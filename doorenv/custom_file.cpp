@@ -3,6 +3,7 @@
 // interpreted by its line type.  Owns the open file while the configuration
 // file is read.
 #include "doorenv/dos_path.h"
+#include "doorenv/file_charset.h"
 #include "doorenv/kit_config.h"
 #include "doorenv/name_case.h"
 #include "doorenv/number_text.h"
@@ -98,7 +99,7 @@ static FILE *try_in_dir(const char *dir, const char *name)
     if (len < 0 || static_cast<size_t>(len) > JOINED_NAME_MAX) return nullptr;
     char native[PATH_MAX];
     if (!dos_path(joined, native, sizeof native)) return nullptr;
-    return open_ordinary(native);
+    return file_charset_open_as_gb(open_ordinary(native), false);
 }
 
 static void set_opening_values(void)

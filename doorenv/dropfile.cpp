@@ -35,6 +35,7 @@ bool dropfile_read(int position, const char *path, const char *dir)
     case POS_CHAIN: return dropfile_read_chain(path);
     case POS_DOOR_SYS: return dropfile_read_door_sys(path);
     case POS_CALLINFO: return dropfile_read_callinfo(path);
+    case POS_DOOR32: return dropfile_read_door32(path);
     default: return dropfile_read_sfdoors(path);   // SFDOORS.DAT and its family
     }
 }

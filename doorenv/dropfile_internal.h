@@ -27,6 +27,7 @@ constexpr size_t EXITINFO_RA2 = 2363;
 struct DropLine {
     size_t start;     // offset in raw
     size_t length;    // bytes, the line end (LF, CR LF) not included
+    size_t text_start;   // offset of its GB2312 text in text
 };
 struct DropText {
     int count;                         // numbered lines, at most DROP_LINES_MAX
@@ -34,7 +35,7 @@ struct DropText {
     bool whole;                        // the whole file is in raw
     size_t raw_length;
     char raw[DROP_FILE_CAP];
-    // raw with every line end turned into a NUL: the lines as C strings.
+    // The numbered lines as C strings, in GB2312.
     char text[DROP_FILE_CAP + 1];
 };
 extern DropText drop_text;
@@ -48,7 +49,7 @@ extern ExitInfoRecord exitinfo_record;
 
 // ---- the search table ----
 
-constexpr int SEARCH_NAMES = 11;
+constexpr int SEARCH_NAMES = 12;
 // Positions of the search table.
 constexpr int POS_EXITINFO = 0;
 constexpr int POS_NODE_DORINFO = 1;
@@ -59,6 +60,8 @@ constexpr int POS_DOOR_SYS = 5;
 constexpr int POS_CALLINFO = 6;
 constexpr int POS_SFMAIN = 7;
 constexpr int POS_SFSYSOP = 10;
+// DOOR32.SYS is tried first within a directory (see dropfile_search.cpp).
+constexpr int POS_DOOR32 = 11;
 
 // The node's DORINFO name ("DORINFO3.DEF", "DORINFOC.DEF", "DORINFO1.DEF").
 void dropfile_node_name(int node, char out[13]);
@@ -105,6 +108,11 @@ bool dropfile_read_chain(const char *path);
 bool dropfile_read_sfdoors(const char *path);
 bool dropfile_read_door_sys(const char *path);
 bool dropfile_read_callinfo(const char *path);
+// DOOR32.SYS; also hands the line a descriptor the board left open.
+bool dropfile_read_door32(const char *path);
+// Writes to the log what reading DOOR32.SYS had to say (a fallback to the
+// DOOR_SERIAL line); run once the log is open.
+void dropfile_door32_log_note(void);
 
 // Reads the file at a search table position with its reader.
 bool dropfile_read(int position, const char *path, const char *dir);

@@ -19,7 +19,16 @@ constexpr time_t NEWER_BY = 10;
 static const char *const search_names[SEARCH_NAMES] = {
     "EXITINFO.BBS", nullptr, "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT",
     "DOOR.SYS", "CALLINFO.BBS", "SFMAIN.DAT", "SFFILE.DAT", "SFMESS.DAT",
-    "SFSYSOP.DAT",
+    "SFSYSOP.DAT", "DOOR32.SYS",
+};
+
+// The order in which one directory's names are tried, which also decides
+// ties.  DOOR32.SYS goes first: a board that writes it hands the door the
+// caller's socket in it, and a board that writes several files at once
+// (DOOR32.SYS beside DOOR.SYS or DORINFO1.DEF) must not have the door open
+// a serial port instead.  A file more than 10 seconds newer still wins.
+static const int try_order[SEARCH_NAMES] = {
+    POS_DOOR32, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 };
 
 // Environment variables naming board directories, searched after the
@@ -69,7 +78,7 @@ static bool search_dir(const char *dir, char *path, int *position)
     int best = -1;
     time_t best_time = 0;
     char node_name[13], found[DROP_PATH_CAP];
-    for (int pos = 0; pos < SEARCH_NAMES; pos++) {
+    for (int pos : try_order) {
         if (pos == POS_DORINFO1 && best == POS_NODE_DORINFO) continue;
         time_t t;
         if (!nocase_find(dir, dropfile_search_name(pos, od_control.od_node, node_name), found,

@@ -3,6 +3,7 @@
 // values the call holds, and the safe replacement of a file on disk.
 #include "doorenv/dropfile.h"
 #include "doorenv/dropfile_internal.h"
+#include "doorenv/file_charset.h"
 
 #include "doorkit/odkit.h"
 
@@ -17,8 +18,10 @@
 constexpr size_t NUMBER_CAP = 16;
 constexpr size_t NAME_CAP = 40;
 // Room for the file as read and every numbered line replaced by a value
-// (a name or a number, each under NAME_CAP).
-constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * NAME_CAP;
+// (a name or a number, each under NAME_CAP; in UTF-8 a GB2312 pair of it
+// takes at most 3 bytes).
+constexpr size_t LINE_OUT_CAP = NAME_CAP * 3 / 2;
+constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * LINE_OUT_CAP;
 // Room for the temporary name beside the file: "/.dropXXXXXX".
 constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
 constexpr mode_t PERMISSION_BITS = 07777;
@@ -126,7 +129,14 @@ static size_t splice_lines(const TextOut &out, char *buffer)
         used += l.start - from;
         size_t n = strcspn(out.line[i], "\r\n\x1A");
         if (n > NAME_CAP - 1) n = NAME_CAP - 1;
-        memcpy(buffer + used, out.line[i], n);
+        if (dropfile_read_utf8) {
+            // A UTF-8 file gets its changed lines in UTF-8 as well.
+            const std::string utf8 = file_charset_gb_to_utf8(out.line[i], n);
+            n = utf8.size();
+            memcpy(buffer + used, utf8.data(), n);
+        } else {
+            memcpy(buffer + used, out.line[i], n);
+        }
         used += n;
         from = l.start + l.length;
     }

@@ -41,6 +41,8 @@ static int log_index_for(int errorlevel)
 
 static bool ending;
 
+bool od_kit_ending(void) { return ending; }
+
 /* ==== Time ==== */
 
 // The maximum door time's minutes go back, and the minutes used today move

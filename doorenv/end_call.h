@@ -4,6 +4,8 @@
 
 // True between the end of od_init and the end of the call.
 bool od_kit_active(void);
+// True once the end of the call has begun.
+bool od_kit_ending(void);
 // Marks the kit as no longer started (the end of the call has run).
 void od_kit_mark_ended(void);
 // The exit handler's end: a normal return to the board, no hang-up; the

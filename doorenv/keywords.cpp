@@ -139,6 +139,7 @@ static int find_keyword(const char *keyword)
 bool kit_config_keyword(const char *keyword, const char *value)
 {
     if (!keyword) return false;
+    if (charset_keyword(keyword, value)) return true;
     int kw = find_keyword(keyword);
     if (kw < 0) return false;
     if (!value) value = "";

@@ -121,5 +121,9 @@ const char *const *kit_custom_line_names(void);
 // The twelve colour words of od_color_config (colour_config.cpp).
 const char *const *kit_colour_words(void);
 
+// CallerCharset and FileCharset (charset_keywords.cpp): true when keyword
+// is one of them.
+bool charset_keyword(const char *keyword, const char *value);
+
 // Paging-hours keyword for the given day (paging_hours.cpp).
 void paging_hours_keyword(int day, const char *value);

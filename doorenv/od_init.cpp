@@ -10,6 +10,7 @@
 #include "doorenv/call_watch.h"
 #include "doorenv/config_file.h"
 #include "doorenv/dropfile.h"
+#include "doorenv/dropfile_internal.h"
 #include "doorenv/kit_config.h"
 #include "doorenv/logfile.h"
 #include "doorenv/end_call.h"
@@ -76,6 +77,7 @@ void od_init(void)
 
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();
+    dropfile_door32_log_note();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect
     status_line_start(kit_config_personality());   // names and paging hours are final now

@@ -277,8 +277,14 @@ void encode_end_screen(void)
 void encode_flush(void)
 {
     flush_run();
-    if (used > 0 && sink) sink(buffer, used);
+    if (used == 0) return;
+    // The sink may wait for a slow line and run the kit's watch, whose own
+    // output comes back here: hand over a copy, so the buffer is free.
+    char out[ENCODE_BUFFER_SIZE];
+    const size_t n = used;
+    std::memcpy(out, buffer, n);
     used = 0;
+    if (sink) sink(out, n);
 }
 
 size_t encode_pending(void) { return used; }

@@ -3,6 +3,8 @@
 // GB2312 for a UTF-8 local terminal.  Owns one decoder state per side.
 #include "doorkit/keys.h"
 
+#include "doorkit/caller_charset.h"
+
 #include <cstring>
 #include <ctime>
 
@@ -66,7 +68,7 @@ struct KeyDecoder {
     unsigned char seq[KEY_SEQ_MAX];   // partial escape sequence
     size_t seq_len;
     long long seq_time;               // arrival of its last byte
-    unsigned char utf8[UTF8_MAX];     // partial UTF-8 character (local side)
+    unsigned char utf8[UTF8_MAX];     // partial UTF-8 character
     size_t utf8_len;
     size_t utf8_need;
     long long utf8_time;
@@ -222,11 +224,17 @@ static size_t utf8_length(unsigned char lead)
     return 0;
 }
 
-// Collects a UTF-8 character from the local terminal and queues its GB2312
-// pair; characters without one, and broken sequences, are dropped.
-static void decode_utf8(unsigned char b, long long now)
+// A UTF-8 local terminal, or a caller whose charset is UTF-8.
+static bool side_is_utf8(KeySide side)
 {
-    KeyDecoder &d = decoders[KEY_SIDE_LOCAL];
+    return side == KEY_SIDE_LOCAL ? local_is_utf8() : caller_charset() == CHARSET_UTF8;
+}
+
+// Collects a UTF-8 character from one side and queues its GB2312 pair;
+// characters without one, and broken sequences, are dropped.
+static void decode_utf8(KeySide side, unsigned char b, long long now)
+{
+    KeyDecoder &d = decoders[side];
     if (d.utf8_need == 0) {
         d.utf8_need = utf8_length(b);
         if (d.utf8_need == 0) return;
@@ -240,8 +248,8 @@ static void decode_utf8(unsigned char b, long long now)
     if (d.utf8_len < d.utf8_need) return;
     unsigned char gb[2];
     if (charset_utf8_to_gb((const char *)d.utf8, d.utf8_len, gb) == 2) {
-        emit(KEY_SIDE_LOCAL, EVENT_CHARACTER, gb[0]);
-        emit(KEY_SIDE_LOCAL, EVENT_CHARACTER, gb[1]);
+        emit(side, EVENT_CHARACTER, gb[0]);
+        emit(side, EVENT_CHARACTER, gb[1]);
     }
     d.utf8_len = d.utf8_need = 0;
 }
@@ -255,11 +263,11 @@ static void decode_byte(KeySide side, unsigned char b, long long now)
         resolve_sequence(side, now);
         return;
     }
-    if (side == KEY_SIDE_LOCAL && local_is_utf8()) {
+    if (side_is_utf8(side)) {
         const bool continuation = b >= 0x80 && b <= 0xBF;
         if (d.utf8_need > 0 && !continuation) d.utf8_len = d.utf8_need = 0;
         if (d.utf8_need > 0 || b >= 0x80) {
-            decode_utf8(b, now);
+            decode_utf8(side, b, now);
             return;
         }
     }

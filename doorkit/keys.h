@@ -4,8 +4,9 @@
 // keys as extended keys with the PC keyboard's scan codes.  One decoder
 // state per side holds a partial escape sequence with the time of its last
 // byte; once KEY_LATENCY_MS pass without the rest, the bytes count as plain
-// characters (a lone ESC arrives as 27).  On a UTF-8 terminal the local
-// side's characters are turned into GB2312 pairs first.
+// characters (a lone ESC arrives as 27).  On a UTF-8 local terminal, and
+// from a UTF-8 caller (caller_charset), characters are turned into GB2312
+// pairs first.
 //
 // The queue (input.cpp) is a fixed ring of events shared by both sides.
 #pragma once

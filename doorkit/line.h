@@ -1,6 +1,7 @@
-// The caller's line: a serial device (termios), or standard input/output
-// when DOOR_SERIAL is "stdio".  Owns the line's file descriptors.
-// Return convention: 0 for success, -1 for failure.
+// The caller's line: a serial device (termios), standard input/output when
+// DOOR_SERIAL is "stdio", a TCP connection for "tcp:HOST:PORT", or a
+// descriptor the board left open (line_use_descriptor).  Owns the line's
+// file descriptors.  Return convention: 0 for success, -1 for failure.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,18 @@
 // Opens the line for od_control.port at od_control.baud: the device named by
 // DOOR_SERIAL (a path, "%d" replaced by the port number; "stdio" for standard
 // input/output) or /dev/ttyS<port>.  Raw mode, DTR raised.
+// "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or an IPv6
+// address in brackets) and uses the connection as a raw line.
 int line_open(void);
 // The device that line_open uses for od_control.port, for messages.
 void line_device_name(char *out, size_t size);
+// Makes the next line_open use fd, a descriptor the board left open: a
+// terminal, or a telnet socket (telnet true).  -1 goes back to DOOR_SERIAL.
+void line_use_descriptor(int fd, bool telnet);
+// Connects to "HOST:PORT" with a bounded wait; the connected socket, or -1.
+int line_connect_tcp(const char *host_port);
+// True when the line speaks telnet.
+bool line_is_telnet(void);
 void line_close(void);
 bool line_is_open(void);
 // True when the line uses standard input/output.
@@ -19,6 +29,8 @@ bool line_is_stdio(void);
 // Descriptor to poll for bytes from the caller, or -1.
 int line_input_fd(void);
 // Writes all bytes (short writes retried).  Does nothing without a line.
+// While the line takes nothing, line_watch_while_waiting runs; a line that
+// stays full without it is given up after a bounded wait.
 void line_write(const void *data, size_t length);
 // Reads what is waiting, without blocking: bytes read, 0 for none,
 // -1 when the stream ended or hung up (carrier lost).
@@ -32,3 +44,9 @@ void line_purge_input(void);
 void line_drain(uint32_t timeout_ms);
 // Drops DTR, waits up to 5 s for carrier to go, raises DTR again.
 void line_hangup(void);
+
+// Runs the kit's watch while a write waits for a full line (time limit,
+// inactivity, carrier, keys); may end the call.  False when no watch runs
+// (before the call starts or while it ends): the write then gives up after
+// a bounded wait.  Defined by the kit's kernel side.
+bool line_watch_while_waiting(void);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #ifndef TRUE
 #define TRUE 1
@@ -31,6 +32,7 @@ constexpr uint8_t DROPFILE_EXITINFO_902 = 8;
 constexpr uint8_t DROPFILE_CUSTOM = 9;
 constexpr uint8_t DROPFILE_DOOR_SYS_52 = 10;
 constexpr uint8_t DROPFILE_EXITINFO_RA2 = 11;
+constexpr uint8_t DROPFILE_DOOR32 = 12;          // DOOR32.SYS: nothing written back
 constexpr uint8_t DROPFILE_NONE = 100;
 
 // Indexes of od_control.od_logfile_messages.
@@ -217,4 +219,7 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col,
 
 // ---- configuration and log ----
 uint8_t od_color_config(const char *text);
+// Opens one of the sysop's text files for reading as GB2312: a file written
+// in UTF-8 is converted (the FileCharset keyword, "auto" by default).
+FILE *od_fopen_text(const char *path);
 bool od_log_write(const char *text);

@@ -7,6 +7,7 @@
 // the buffer fills.
 #include "doorkit/output.h"
 
+#include "doorkit/caller_charset.h"
 #include "doorkit/encode.h"
 #include "doorkit/kernel.h"
 #include "doorkit/line.h"
@@ -23,7 +24,7 @@ constexpr size_t PRINTF_BUFFER_SIZE = 1024;
 constexpr int TAB_WIDTH = 8;
 constexpr uint8_t ATTR_SCREEN_CLEARING = 2;   // od_control.user_attribute bit
 
-void send_to_line(const void *data, size_t length) { line_write(data, length); }
+void send_to_line(const void *data, size_t length) { caller_send(data, length); }
 
 // The caller's terminal mode follows od_control, which the door information
 // file and the configuration may change at any time before output.

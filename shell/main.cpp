@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         od_get_key(TRUE);
         return 0;
     }
-    nfp = fopen("NOEDIT.TXT", "r");
+    nfp = od_fopen_text("NOEDIT.TXT");
 
     Draw_Main_Screen();
     if (Next_P() == 0) {

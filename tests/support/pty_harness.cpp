@@ -147,8 +147,16 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
         }
     }
     if (pid_ < 0) return false;
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     return true;
+}
+
+void DoorRun::attach_line(int fd)
+{
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+    ended_ = false;
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 void DoorRun::send(const std::string &bytes)

@@ -3,7 +3,10 @@
 // is drawn in GB bytes) or as a caller (DOOR_SERIAL names a pty whose other
 // side the test holds; the door has no controlling terminal).  The test
 // sends keys, reads what the door drew into a TermModel and waits for the
-// door to end.
+// door to end.  A third way, DoorSide::Board, starts the door as a Linux
+// board that hands it the caller's descriptor does (DOOR32.SYS): no
+// terminal at all, and the test's end of that descriptor attached with
+// attach_line.
 #pragma once
 
 #include "tests/support/term_model.h"
@@ -12,7 +15,7 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class DoorSide { Local, Caller };
+enum class DoorSide { Local, Caller, Board };
 
 // Milliseconds of a clock that only goes forward (for time-outs).
 long long monotonic_ms();
@@ -22,12 +25,17 @@ public:
     ~DoorRun();   // kills the door if it still runs
     // Starts the door in directory dir with args (argv[0] is added).  For
     // DoorSide::Caller the args should hold the -B and -P options; env holds
-    // extra "NAME=value" entries.  Returns false when it cannot start.
+    // extra "NAME=value" entries.  For DoorSide::Board the door runs in its
+    // own session on /dev/null and inherits every descriptor of the test
+    // that is not close-on-exec.  Returns false when it cannot start.
     bool start(const std::string &dir, const std::vector<std::string> &args,
                DoorSide side, const std::vector<std::string> &env = {});
     // Runs another program instead of the door (before start; for testing
     // the harness itself).
     void set_program(const std::string &path) { program_ = path; }
+    // Makes fd (a pty master or a socket, taken over) the caller's end that
+    // send, the waits and the screen use; for DoorSide::Board.
+    void attach_line(int fd);
     // Sends bytes as keys from this side.
     void send(const std::string &bytes);
     // Reads output into the screen model until pred holds or timeout_ms has

@@ -1,0 +1,50 @@
+// The charset of the sysop's text files (door.cfg, NOEDIT.TXT, the custom
+// door information file, the text drop files): GB2312, or UTF-8 converted
+// to GB2312 as the file is read.  "auto" (the default) takes a file as
+// UTF-8 when it starts with a byte-order mark, or when it is valid UTF-8
+// and holds bytes above 127 (GB2312 text of more than a character or two is
+// almost never valid UTF-8).  The FileCharset keyword forces either.  Owns
+// the setting and whether the drop file was read as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+enum FileCharset {
+    FILE_CHARSET_AUTO = 0,
+    FILE_CHARSET_GB2312 = 1,
+    FILE_CHARSET_UTF8 = 2,
+};
+
+// Reads a FileCharset value ("auto", "GB2312", "UTF-8"/"UTF8", any case);
+// false for anything else.
+bool file_charset_parse(const char *name, FileCharset *out);
+void file_charset_set(FileCharset charset);
+FileCharset file_charset_setting(void);
+
+// The UTF-8 byte-order mark at the start of data.
+constexpr size_t UTF8_BOM_LENGTH = 3;
+bool file_charset_has_bom(const char *data, size_t length);
+
+// True when data is to be read as UTF-8 under the setting.
+bool file_charset_is_utf8(const char *data, size_t length, FileCharset setting);
+// UTF-8 text to GB2312 (a byte-order mark at the start left out).  A
+// character without a GB2312 form becomes "?".
+std::string file_charset_utf8_to_gb(const char *data, size_t length);
+// GB2312 text to UTF-8; a byte that is not ASCII nor part of a GB2312 pair
+// becomes "?".
+std::string file_charset_gb_to_utf8(const char *data, size_t length);
+
+// Takes an open text stream (null passes through) and gives back one that
+// reads GB2312: the same stream, rewound, when the file is read as GB2312;
+// otherwise a temporary stream holding the converted text (the original is
+// closed).  *was_utf8, when given, says which.  config_file: the file is
+// door.cfg, whose own FileCharset line decides for it too.
+// had_bom, when given, says whether it started with a byte-order mark.
+FILE *file_charset_open_as_gb(FILE *f, bool config_file, bool *was_utf8 = nullptr, bool *had_bom = nullptr);
+
+// The drop file was read as UTF-8 (with a byte-order mark): the lines the
+// door changes are written back in UTF-8.
+extern bool dropfile_read_utf8;
+extern bool dropfile_read_bom;
