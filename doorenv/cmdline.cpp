@@ -146,12 +146,16 @@ static void caller_charset_option(const char *name)
     caller_charset_set(charset, true);
 }
 
-/* Port value: "COMn" counts from 1, anything else from 0. */
+/* Port value: "COMn" counts from 1, anything else from 0.  A number from
+ * 32768 to 65534 is a TCP port (DOOR_SERIAL=tcp:HOST:%d) and is kept as the
+ * bits of the 16-bit field, which the line reads back unsigned; everything
+ * else is clamped to the field (65535 would read as -1, a local call). */
 static int16_t port_value(const char *text)
 {
-    if (strncasecmp(text, "COM", 3) == 0)
-        return clamp_to<int16_t>(decimal(text + 3) - 1);
-    return clamp_to<int16_t>(decimal(text));
+    const bool com = strncasecmp(text, "COM", 3) == 0;
+    const int64_t number = com ? decimal(text + 3) - 1 : decimal(text);
+    if (number > INT16_MAX && number < UINT16_MAX) return static_cast<int16_t>(static_cast<uint16_t>(number));
+    return clamp_to<int16_t>(number);
 }
 
 /* Collects the words behind argv[*index] into dest: every following argument

@@ -127,9 +127,11 @@ void dropfile_describe_search(char *detail)
     char node_name[13];
     dropfile_node_name(od_control.od_node, node_name);
     const bool node_is_dorinfo1 = strcmp(node_name, "DORINFO1.DEF") == 0;
-    for (int pos = 0; pos < SEARCH_NAMES; pos++) {
+    // In the order they are tried.
+    for (int i = 0; i < SEARCH_NAMES; i++) {
+        const int pos = try_order[i];
         if (pos == POS_DORINFO1 && node_is_dorinfo1) continue;   // already named
-        if (pos > 0) startup_detail_add(detail, ", ");
+        if (i > 0) startup_detail_add(detail, ", ");
         startup_detail_add(detail, dropfile_search_name(pos, od_control.od_node, node_name));
     }
     startup_detail_add(detail, " (any case) in ");

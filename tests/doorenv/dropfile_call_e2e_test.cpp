@@ -83,7 +83,7 @@ TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
     ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Local));
     EXPECT_EQ(run.wait_exit(5000), 0);
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to read door information (drop) file.\r\n"
-                                "Looked for EXITINFO.BBS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
+                                "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
                                 "DOOR.SYS, CALLINFO.BBS, SFMAIN.DAT, SFFILE.DAT, SFMESS.DAT, "
                                 "SFSYSOP.DAT (any case) in .\r\n"
                                 "Use the -HELP command line option for help, or -LOCAL for local mode.\r\n"),

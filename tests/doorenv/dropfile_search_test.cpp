@@ -385,9 +385,9 @@ TEST_F(DropSearch, NoFileReportNamesWhatWasLookedForAndWhere)
     };
     const Case cases[] = {
         {"nothing anywhere", 1, "C:\\BBS\\NODE7", "ra", nullptr, "",
-         "Looked for EXITINFO.BBS, DORINFO1.DEF, " + all_but_node + "/BBS/NODE7, ., ra"},
+         "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO1.DEF, " + all_but_node + "/BBS/NODE7, ., ra"},
         {"node 3 names its DORINFO", 3, "", nullptr, nullptr, "",
-         "Looked for EXITINFO.BBS, DORINFO3.DEF, DORINFO1.DEF, " + all_but_node + "."},
+         "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO3.DEF, DORINFO1.DEF, " + all_but_node + "."},
         {"a DOOR.SYS too short", 1, "", nullptr, "door.sys", "COM1:\r\n2\r\n",
          "Found ./door.sys but could not read it in full"},
         {"EXITINFO.BBS alone", 1, "", nullptr, "EXITINFO.BBS", std::string(500, '\0'),

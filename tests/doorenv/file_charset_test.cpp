@@ -79,14 +79,15 @@ TEST_F(FileCharsetFiles, ConfigFileOwnLineDecidesForIt)
 }
 
 // A DOOR.SYS in UTF-8: the name reads as GB2312, and the file goes back in
-// UTF-8 with its byte-order mark, the other lines as they were.
+// UTF-8 with its byte-order mark, the other lines byte for byte as they were
+// (a character with no GB2312 form included).
 TEST_F(FileCharsetFiles, Utf8DoorSysWrittenBackInUtf8)
 {
     std::vector<std::string> lines = numbered_lines(31);
     lines[0] = "COM1:";
     lines[1] = "19200";
     lines[9] = u8(u8"李四");
-    lines[10] = u8(u8"北京");
+    lines[10] = u8(u8"北京 \U0001F600");
     lines[14] = "50";
     lines[18] = "60";
     std::string text = "\xEF\xBB\xBF";
@@ -95,12 +96,12 @@ TEST_F(FileCharsetFiles, Utf8DoorSysWrittenBackInUtf8)
     ASSERT_TRUE(dropfile_choose_source());
     dropfile_settle_call();
     EXPECT_STREQ(od_control.user_name, "李四");
-    EXPECT_STREQ(od_control.user_location, "北京");
+    EXPECT_STREQ(od_control.user_location, "北京 ?");
     od_control.user_security = 77;
     dropfile_write_back(0);
     const std::string after = read_file("DOOR.SYS");
     ASSERT_EQ(after.compare(0, 3, "\xEF\xBB\xBF"), 0) << after;
-    EXPECT_NE(after.find("\r\n" + u8(u8"李四") + "\r\n" + u8(u8"北京") + "\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\r\n" + u8(u8"李四") + "\r\n" + lines[10] + "\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\r\n77\r\n"), std::string::npos);
     EXPECT_EQ(after.find("李四"), std::string::npos) << "no GB2312 in the file";
 }
