@@ -1,6 +1,7 @@
 // Test boards in temporary directories, and readers for their files.
 #include "tests/support/board_fixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -28,6 +29,16 @@ std::string read_file(const std::string &path)
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();
     return bytes.str();
+}
+
+bool run_shell(const std::string &command, std::string *output)
+{
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output->append(buffer, n);
+    return pclose(p) == 0;
 }
 
 std::string read_user_record(const std::string &users_bbs, size_t index)
