@@ -130,8 +130,9 @@ TEST_F(Installed, ManPageRenders)
     const std::string page = installed(std::string("share/man/man1/") + MAN_PAGE_NAME);
     TempDir work;
     std::string text;
-    ASSERT_TRUE(run_shell("MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l " + shell_quoted(page) +
-                              " 2>" + shell_quoted(work.file("warnings")) + " | col -b",
+    // Into a pipe, man gives plain text, without overstruck bold.
+    ASSERT_TRUE(run_shell("env -u MAN_KEEP_FORMATTING MANWIDTH=80 man --warnings -l " + shell_quoted(page) + " 2>" +
+                              shell_quoted(work.file("warnings")),
                           &text))
         << read_file(work.file("warnings"));
     EXPECT_EQ(read_file(work.file("warnings")), "") << "groff warns about the page";
