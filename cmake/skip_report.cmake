@@ -1,41 +1,17 @@
-# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): lists each test
-# that skipped itself, with the reason its GTEST_SKIP gave, so that the
-# summary says why and not only that a test did not run.
-#   cmake -DLOG=<build>/Testing/Temporary/LastTest.log -P skip_report.cmake
-if(NOT EXISTS "${LOG}")
+# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): prints the tests
+# that skipped themselves with the reasons they gave (collected by
+# tests/skip_reasons.cpp), so that the summary says why and not only that a
+# test did not run.
+#   cmake -DREASONS=<build>/Testing/skipped.txt -P skip_report.cmake
+if(NOT EXISTS "${REASONS}")
   return()
 endif()
-file(READ "${LOG}" text)
-# List separators and brackets in test output would break the line list.
-string(REPLACE ";" "," text "${text}")
-string(REPLACE "[" "<" text "${text}")
-string(REPLACE "]" ">" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
-
-set(report "")
-set(in_reason FALSE)
+file(STRINGS "${REASONS}" lines)
+list(SORT lines)
+list(REMOVE_DUPLICATES lines)
+set(report "Skipped tests and why:")
 foreach(line IN LISTS lines)
-  if(line MATCHES ": Skipped$")
-    set(in_reason TRUE)
-    set(reason "")
-  elseif(in_reason AND line MATCHES "^<  SKIPPED > ([^ ]+)")
-    set(name "${CMAKE_MATCH_1}")
-    string(STRIP "${reason}" reason)
-    if(reason STREQUAL "")
-      set(reason "(no reason given)")
-    endif()
-    string(LENGTH "${reason}" length)
-    if(length GREATER 300)
-      string(SUBSTRING "${reason}" 0 300 reason)
-      string(APPEND reason " ...")
-    endif()
-    string(APPEND report "  ${name}: ${reason}\n")
-    set(in_reason FALSE)
-  elseif(in_reason)
-    string(APPEND reason " ${line}")
-  endif()
+  string(APPEND report "\n  ${line}")
 endforeach()
-if(NOT report STREQUAL "")
-  # On standard output: ctest shows what a post-test command prints there.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "Skipped tests and why:\n${report}")
-endif()
+# On standard output: ctest shows what a post-test command prints there.
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${report}")
