@@ -63,7 +63,6 @@ bool write_text(const std::string &path, const std::string &text)
     return bool(out);
 }
 
-// Output of a shell command, and whether it ran to a zero exit.
 std::string rstrip(std::string s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
