@@ -20,9 +20,12 @@ struct KeySequence {
     unsigned sides;
 };
 
-// Sequences as ANSI, VT100 application mode, xterm, the Linux console and
-// VT52 terminals send them.  On the local side ESC followed by a letter is
-// Alt+letter (below), so VT52 cursor keys are only read from the caller.
+// Sequences as ANSI, VT100 application mode, xterm, PuTTY, the Linux console
+// and VT52 terminals send them.  On the local side ESC followed by a letter
+// is Alt+letter (below), so VT52 cursor keys are only read from the caller.
+// BBS terminals (SyncTERM and its ANSI-BBS kin) send End, PgUp and PgDn as
+// ESC [ K, ESC [ V and ESC [ U; no local terminal does, so they are read
+// from the caller only.
 static const KeySequence key_sequences[] = {
     {"\x1b[A", OD_KEY_UP, SIDE_BOTH},     {"\x1b[B", OD_KEY_DOWN, SIDE_BOTH},
     {"\x1b[C", OD_KEY_RIGHT, SIDE_BOTH},  {"\x1b[D", OD_KEY_LEFT, SIDE_BOTH},
@@ -36,6 +39,8 @@ static const KeySequence key_sequences[] = {
     {"\x1b[3~", OD_KEY_DELETE, SIDE_BOTH}, {"\x1b[4~", OD_KEY_END, SIDE_BOTH},
     {"\x1b[5~", OD_KEY_PGUP, SIDE_BOTH},  {"\x1b[6~", OD_KEY_PGDN, SIDE_BOTH},
     {"\x1b[7~", OD_KEY_HOME, SIDE_BOTH},  {"\x1b[8~", OD_KEY_END, SIDE_BOTH},
+    {"\x1b[K", OD_KEY_END, SIDE_REMOTE},  {"\x1b[V", OD_KEY_PGUP, SIDE_REMOTE},
+    {"\x1b[U", OD_KEY_PGDN, SIDE_REMOTE},
     {"\x1bOP", OD_KEY_F1, SIDE_BOTH},     {"\x1bOQ", OD_KEY_F1 + 1, SIDE_BOTH},
     {"\x1bOR", OD_KEY_F1 + 2, SIDE_BOTH}, {"\x1bOS", OD_KEY_F1 + 3, SIDE_BOTH},
     {"\x1b[11~", OD_KEY_F1, SIDE_BOTH},   {"\x1b[12~", OD_KEY_F1 + 1, SIDE_BOTH},

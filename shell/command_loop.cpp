@@ -1,6 +1,8 @@
 // The command loop: waits for one input event at a time and acts on it.
-// Cursor keys move the selection bar and turn pages; Enter and a successful
-// search hand the chosen record to the level change flow; ESC returns.
+// Cursor keys move the selection bar and turn pages (PgUp and PgDn as Left
+// and Right, Home and End to the first and the last page); Enter and a
+// successful search hand the chosen record to the level change flow; ESC
+// returns.
 #include "shell/command_loop.h"
 
 #include "doorkit/odkit.h"
@@ -25,6 +27,13 @@ static_assert(sizeof Search_Field - 1 == 20);
 
 /* ==== Cursor keys ==== */
 
+// Draws a page just loaded, with the selection bar on its first row.
+static void show_page(void)
+{
+    Out_All_Disp();
+    Out_Hot();
+}
+
 static void on_extended_key(uint8_t key)
 {
     switch (key) {
@@ -43,16 +52,18 @@ static void on_extended_key(uint8_t key)
         }
         break;
     case OD_KEY_LEFT:
-        if (Pront_P() == 1) {
-            Out_All_Disp();
-            Out_Hot();
-        }
+    case OD_KEY_PGUP:
+        if (Pront_P() == 1) show_page();
         break;
     case OD_KEY_RIGHT:
-        if (Next_P() == 1) {
-            Out_All_Disp();
-            Out_Hot();
-        }
+    case OD_KEY_PGDN:
+        if (Next_P() == 1) show_page();
+        break;
+    case OD_KEY_HOME:
+        if (First_P() == 1) show_page();
+        break;
+    case OD_KEY_END:
+        if (Last_P() == 1) show_page();
         break;
     default:
         break;

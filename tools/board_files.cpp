@@ -92,6 +92,26 @@ bool write_users_bbs(const std::string &path, const std::vector<BoardUser> &user
     return write_file(path, bytes);
 }
 
+bool read_user_security(const std::string &users_bbs, const std::string &name,
+                        uint16_t *security)
+{
+    FILE *f = fopen(users_bbs.c_str(), "rb");
+    if (!f) return false;
+    char rec[user_field::kRecordSize];
+    bool found = false;
+    while (!found && fread(rec, 1, sizeof rec, f) == sizeof rec) {
+        size_t length = static_cast<uint8_t>(rec[user_field::kName]);
+        if (length > kNameMax) length = kNameMax;
+        if (name.size() != length || memcmp(rec + user_field::kName + 1, name.data(), length) != 0)
+            continue;
+        const auto *level = reinterpret_cast<const uint8_t *>(rec + user_field::kSecurity);
+        *security = static_cast<uint16_t>(level[0] | level[1] << 8);
+        found = true;
+    }
+    fclose(f);
+    return found;
+}
+
 BoardUser generated_user(uint32_t index)
 {
     static const uint16_t levels[] = {10, 20, 50, 100, 200};

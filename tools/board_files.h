@@ -39,6 +39,11 @@ uint8_t record_pattern_byte(size_t offset);
 // name is cut to 35 bytes.
 std::string user_record(const BoardUser &user);
 bool write_users_bbs(const std::string &path, const std::vector<BoardUser> &users);
+// The security level of the first record of users_bbs whose stored name
+// is name, byte for byte.  False when the file cannot be read or holds no
+// such record; a damaged length byte counts as the field's 35 bytes.
+bool read_user_security(const std::string &users_bbs, const std::string &name,
+                        uint16_t *security);
 // Generated user number index (from 0) of a large file: ASCII names
 // "User NNNNNN", some GB2312 names, numbers derived from the index.
 BoardUser generated_user(uint32_t index);

@@ -98,6 +98,28 @@ int16_t Pront_P(void)
     return 1;
 }
 
+// The first page is loaded as a step back is, and the last as a step
+// forward: the same rows, end markers and blank rows as paging one by one.
+int16_t First_P(void)
+{
+    if (Cur_User_P <= 0) return 0;
+    Cur_User_P = 1;
+    return Pront_P();
+}
+
+int16_t Last_P(void)
+{
+    const int32_t records = User_File_Records();
+    if (records <= 0) return 0;
+    const int32_t last = (records - 1) / All_Row;
+    if (last == Cur_User_P) return 0;
+    const int32_t shown = Cur_User_P;
+    Cur_User_P = last - 1;
+    if (Next_P() == 1) return 1;
+    Cur_User_P = shown;   // the file became shorter meanwhile
+    return 0;
+}
+
 /* ==== Drawing ==== */
 
 // Every line is padded to the widest row text (55 bytes, to column 59), so

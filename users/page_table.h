@@ -25,6 +25,10 @@ extern const char End_Marker[];
 // there is none; neither draws anything.
 int16_t Next_P(void);
 int16_t Pront_P(void);
+// 1 when the first page (last page) was loaded into All_Disp, 0 when it is
+// the page shown already or the file holds no record; neither draws.
+int16_t First_P(void);
+int16_t Last_P(void);
 void Out_All_Disp(void);
 void Out_Hot(void);
 void Out_Mon(void);

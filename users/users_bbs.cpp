@@ -111,6 +111,15 @@ int User_File_Holds(int32_t pos)
     return st.st_size >= (off_t)pos + USERS_RECORD_SIZE;
 }
 
+int32_t User_File_Records(void)
+{
+    struct stat st;
+    if (!ufp || fstat(fileno(ufp), &st) != 0 || st.st_size < 0) return 0;
+    constexpr int32_t REACHABLE = INT32_MAX / USERS_RECORD_SIZE + 1;
+    const off_t records = st.st_size / USERS_RECORD_SIZE;
+    return records > REACHABLE ? REACHABLE : (int32_t)records;
+}
+
 int Read_User_At(int32_t pos)
 {
     return Seek_User_File(pos) && read_whole_record();

@@ -98,6 +98,10 @@ int Seek_User_File(int32_t pos);
 // stream's buffer may still hold records that a shortening of the file has
 // removed; this asks the file itself.
 int User_File_Holds(int32_t pos);
+// Number of whole records in the file as it is now on disk (a trailing
+// fragment is no record), counting only records that a 32-bit byte position
+// reaches; 0 when the file cannot be measured.
+int32_t User_File_Records(void);
 // Positions ufp at byte position pos and reads one record into My_Users
 // (no name conversion).  Returns 1 when a whole record was read, 0 when the
 // read met the end of the file.

@@ -97,6 +97,40 @@ TEST_F(Keys, CompleteSequencesDecodeAtOnce)
     }
 }
 
+// The paging keys as xterm (normal and application mode), PuTTY, the Linux
+// console, rxvt and SyncTERM send them, from each side in turn.
+TEST_F(Keys, PagingKeysFromEveryTerminal)
+{
+    struct PagingCase {
+        const char *bytes;
+        uint8_t code;
+        bool local_too;   // BBS-only sequences are read from the caller alone
+    };
+    const PagingCase cases[] = {
+        {"\x1b[5~", OD_KEY_PGUP, true},  {"\x1b[6~", OD_KEY_PGDN, true},
+        {"\x1b[H", OD_KEY_HOME, true},   {"\x1b[F", OD_KEY_END, true},
+        {"\x1b[1~", OD_KEY_HOME, true},  {"\x1b[4~", OD_KEY_END, true},
+        {"\x1bOH", OD_KEY_HOME, true},   {"\x1bOF", OD_KEY_END, true},
+        {"\x1b[7~", OD_KEY_HOME, true},  {"\x1b[8~", OD_KEY_END, true},
+        {"\x1b[V", OD_KEY_PGUP, false},  {"\x1b[U", OD_KEY_PGDN, false},
+        {"\x1b[K", OD_KEY_END, false},
+    };
+    for (const PagingCase &c : cases) {
+        for (bool remote : {false, true}) {
+            SCOPED_TRACE(std::string(c.bytes + 1) + (remote ? " remote" : " local"));
+            feed(remote, c.bytes);
+            if (remote || c.local_too) {
+                EXPECT_EQ(events(), std::vector<Key>{ext(c.code, remote)});
+            } else {
+                // Swallowed as an unknown control sequence: no ESC leaks out.
+                EXPECT_TRUE(events().empty());
+            }
+            fake_now += KEY_LATENCY_MS;
+            EXPECT_TRUE(events().empty()) << "nothing left behind";
+        }
+    }
+}
+
 TEST_F(Keys, LoneEscArrivesAfterTheLatency)
 {
     feed(true, "\x1b");

@@ -63,17 +63,6 @@ bool write_text(const std::string &path, const std::string &text)
     return bool(out);
 }
 
-// Output of a shell command, and whether it ran to a zero exit.
-bool run_shell(const std::string &command, std::string *output)
-{
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return false;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output->append(buffer, n);
-    return pclose(p) == 0;
-}
-
 std::string rstrip(std::string s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
@@ -121,10 +110,13 @@ struct Posted {
 
 TEST(JamNntpd, ReadsTheDoorsNoticesOverNntp)
 {
-    if (access(kServer, X_OK) != 0) GTEST_SKIP() << "jamnntpd is not installed";
+    if (access(kServer, X_OK) != 0) GTEST_SKIP() << "jamnntpd is not installed: " << kServer
+                      << " comes with the Debian package jamnntpd:i386 (.ci/run installs it)";
     std::string probe;
     if (!run_shell("unshare -rn sh -c 'ip link set lo up' 2>&1", &probe))
-        GTEST_SKIP() << "no network namespace for the server: " << probe;
+        GTEST_SKIP() << "no network namespace for the server (unshare -rn needs unprivileged "
+                        "user namespaces, or root, and ip from iproute2): "
+                     << probe;
 
     std::vector<BoardUser> users(3);
     users[0].name = "Sysop";

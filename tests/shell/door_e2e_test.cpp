@@ -268,6 +268,55 @@ TEST_P(Door, EveryRowCoversWhatTheLastPageDrew)
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// PgUp and PgDn turn pages as Left and Right do; Home and End go to the first
+// and the last page, and do nothing on that page.  Each side sends the keys
+// the way its terminals do: xterm's on the console, the Linux console's and
+// PuTTY's from the caller.
+TEST_P(Door, PageKeysAndFirstAndLastPage)
+{
+    std::vector<BoardUser> users = numbered(37);   // pages of 18, 18 and 1
+    start(users);
+    const bool caller = GetParam() == DoorSide::Caller;
+    const std::string PGUP = "\x1b[5~", PGDN = "\x1b[6~";
+    const std::string HOME = caller ? "\x1b[1~" : "\x1b[H";
+    const std::string END = caller ? "\x1b[4~" : "\x1bOF";
+    auto first_row_is = [&](int user) { return screen().text(3, 1, 57) == table_line(0, users[user]); };
+
+    keys(DOWN + DOWN);
+    keys(HOME);
+    EXPECT_EQ(bar_row(), 5) << "Home on the first page does nothing";
+    keys(PGUP);
+    EXPECT_EQ(bar_row(), 5) << "PgUp on the first page does nothing";
+
+    keys(PGDN);
+    EXPECT_TRUE(first_row_is(18)) << screen().dump();
+    EXPECT_EQ(bar_row(), 3);
+    keys(PGUP);
+    EXPECT_TRUE(first_row_is(0)) << screen().dump();
+
+    keys(END);
+    EXPECT_TRUE(first_row_is(36)) << screen().dump();
+    for (int r = 1; r < 18; r++) EXPECT_TRUE(screen().row_contains(3 + r, END_MARKER)) << r;
+    keys(DOWN);
+    EXPECT_EQ(bar_row(), 3) << "the one user is the last";
+    keys(END);
+    keys(PGDN);
+    EXPECT_TRUE(first_row_is(36)) << "End and PgDn on the last page do nothing";
+    EXPECT_EQ(bar_row(), 3);
+
+    keys(PGUP);
+    EXPECT_TRUE(first_row_is(18)) << screen().dump();
+    keys(DOWN);
+    keys(HOME);
+    EXPECT_TRUE(first_row_is(0)) << screen().dump();
+    EXPECT_EQ(bar_row(), 3);
+    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[17]));
+    keys(END + HOME + END);
+    EXPECT_TRUE(first_row_is(36)) << screen().dump();
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 TEST_P(Door, FullLastPageAndTrailingFragment)
 {
     std::vector<BoardUser> users = numbered(36);

@@ -1,6 +1,7 @@
 // Test boards in temporary directories, and readers for their files.
 #include "tests/support/board_fixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -37,6 +38,16 @@ std::vector<std::string> read_crlf_lines(const std::string &path)
     for (size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(bytes.substr(at, end - at));
     return lines;
+}
+
+bool run_shell(const std::string &command, std::string *output)
+{
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output->append(buffer, n);
+    return pclose(p) == 0;
 }
 
 std::string read_user_record(const std::string &users_bbs, size_t index)

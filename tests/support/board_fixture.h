@@ -32,3 +32,6 @@ std::string read_file(const std::string &path);
 std::vector<std::string> read_crlf_lines(const std::string &path);
 // Record index of a user file (1016 bytes), or empty when the file is shorter.
 std::string read_user_record(const std::string &users_bbs, size_t index);
+// Runs command with /bin/sh, appending what it prints on standard output to
+// *output; true when it ended with status 0.
+bool run_shell(const std::string &command, std::string *output);

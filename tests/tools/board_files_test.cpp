@@ -162,6 +162,59 @@ TEST(DemoBoard, FailsWhenTheDirectoryCannotBeMade)
     EXPECT_FALSE(write_demo_board("/nonexistent-dir/below/demo"));
 }
 
+// The demo starts its operator with the level his record holds; mkboard
+// finds it by the stored name, byte for byte.
+TEST(DemoBoard, OperatorLevelFromHisRecord)
+{
+    TempDir dir;
+    std::vector<BoardUser> users = {{"Sysop", 1, 0, 0, 0, 255, 1}, {"张伟", 1, 0, 0, 0, 100, 1},
+                                    {"Sysop", 1, 0, 0, 0, 7, 1}};
+    users.push_back({std::string(35, 'L'), 1, 0, 0, 0, 0x1234, 1});
+    ASSERT_TRUE(write_users_bbs(dir.file("USERS.BBS"), users));
+    {
+        // A damaged length byte on the last record reads as 35 bytes; a
+        // trailing fragment is no record.
+        std::string bytes = slurp(dir.file("USERS.BBS"));
+        bytes[3 * 1016] = char(200);
+        bytes += user_record({"Tail", 1, 0, 0, 0, 9, 1}).substr(0, 500);
+        std::ofstream(dir.file("USERS.BBS"), std::ios::binary) << bytes;
+    }
+    struct Case {
+        std::string name;
+        bool found;
+        uint16_t level;
+    };
+    const Case cases[] = {
+        {"Sysop", true, 255},   // the first of two records of that name
+        {"张伟", true, 100},
+        {std::string(35, 'L'), true, 0x1234},
+        {"SYSOP", false, 0},
+        {"Sys", false, 0},
+        {"Tail", false, 0},
+        {"", false, 0},
+    };
+    for (const Case &c : cases) {
+        uint16_t level = 0;
+        EXPECT_EQ(read_user_security(dir.file("USERS.BBS"), c.name, &level), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(level, c.level) << c.name;
+        }
+    }
+    uint16_t level = 0;
+    EXPECT_FALSE(read_user_security(dir.file("NONE.BBS"), "Sysop", &level));
+
+    // What the demo script runs: the level of the demo's Sysop, printed.
+    ASSERT_TRUE(write_demo_board(dir.file("demo")));
+    const std::string command =
+        std::string(MKBOARD_BIN) + " security '" + dir.file("demo/USERS.BBS") + "' Sysop";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char out[32] = {};
+    size_t n = fread(out, 1, sizeof out - 1, p);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(std::string(out, n), "255\n");
+}
+
 TEST(JamBase, HeaderBytes)
 {
     std::string h = jam_base_header(0x5F5E1000);

@@ -192,6 +192,57 @@ TEST_F(UserFile, PreviousPageBackToFirstAndNotBeyond)
     EXPECT_EQ(row(17).substr(1, 7), "USER 35");
 }
 
+// End loads the page that holds the last whole record, Home page 0; each
+// does nothing on its own page.
+TEST_F(UserFile, LastAndFirstPageOfEveryShape)
+{
+    struct Case {
+        int users;
+        size_t tail;
+        int last_page;
+    };
+    const Case cases[] = {
+        {1, 0, 0}, {18, 0, 0}, {19, 0, 1}, {36, 0, 1}, {36, 1015, 1}, {37, 0, 2}, {54, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.users) + "+" + std::to_string(c.tail));
+        if (ufp) fclose(ufp);
+        Cur_User_P = -1;
+        open_file(numbered_users(c.users), c.tail);
+        ASSERT_EQ(Next_P(), 1);
+        EXPECT_EQ(First_P(), 0) << "Home on the first page";
+        EXPECT_EQ(Last_P(), c.last_page > 0 ? 1 : 0);
+        EXPECT_EQ(Cur_User_P, c.last_page);
+        const std::string first = "USER " + std::to_string(c.last_page * 18);
+        EXPECT_EQ(row(0).substr(1, first.size()), first);
+        const int on_last = c.users - c.last_page * 18;
+        for (int r = 0; r < PAGE_ROWS; r++) EXPECT_EQ(Is_End_Marker(r), r >= on_last) << r;
+        Cur_NO = 0;
+        EXPECT_EQ(Last_P(), 0) << "End on the last page";
+        EXPECT_EQ(Next_P(), 0);
+        EXPECT_EQ(First_P(), c.last_page > 0 ? 1 : 0);
+        EXPECT_EQ(Cur_User_P, 0);
+        EXPECT_EQ(row(0).substr(1, 6), "USER 0");
+    }
+
+    // The file shrinks while a later page is shown: End goes back to the
+    // page that is now the last; an empty file has none.
+    if (ufp) fclose(ufp);
+    Cur_User_P = -1;
+    open_file(numbered_users(60));
+    ASSERT_EQ(Next_P(), 1);
+    ASSERT_EQ(Last_P(), 1);
+    EXPECT_EQ(Cur_User_P, 3);
+    ASSERT_EQ(truncate(path_.c_str(), 20 * 1016), 0);
+    ASSERT_EQ(Last_P(), 1);
+    EXPECT_EQ(Cur_User_P, 1);
+    EXPECT_EQ(row(1).substr(1, 7), "USER 19");
+    EXPECT_TRUE(Is_End_Marker(2));
+    ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+    EXPECT_EQ(Last_P(), 0);
+    EXPECT_EQ(Cur_User_P, 1) << "nothing changes";
+}
+
 TEST_F(UserFile, PreviousPageOfShrunkFileShowsBlankRows)
 {
     open_file(numbered_users(40));
