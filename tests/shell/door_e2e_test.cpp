@@ -280,7 +280,7 @@ TEST_P(Door, PageKeysAndFirstAndLastPage)
     const std::string PGUP = "\x1b[5~", PGDN = "\x1b[6~";
     const std::string HOME = caller ? "\x1b[1~" : "\x1b[H";
     const std::string END = caller ? "\x1b[4~" : "\x1bOF";
-    auto first_row_is = [&](int user) { return screen().text(3, 1, 57) == table_line(0, users[user]); };
+    auto first_row_is = [&](int user) { return screen().text(3, 1, 59) == table_line(0, users[user]); };
 
     keys(DOWN + DOWN);
     keys(HOME);
@@ -310,7 +310,7 @@ TEST_P(Door, PageKeysAndFirstAndLastPage)
     keys(HOME);
     EXPECT_TRUE(first_row_is(0)) << screen().dump();
     EXPECT_EQ(bar_row(), 3);
-    EXPECT_EQ(screen().text(20, 1, 57), table_line(17, users[17]));
+    EXPECT_EQ(screen().text(20, 1, 59), table_line(17, users[17]));
     keys(END + HOME + END);
     EXPECT_TRUE(first_row_is(36)) << screen().dump();
     run.send("\x1b");
