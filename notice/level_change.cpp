@@ -40,6 +40,23 @@ static_assert(REASON_MAX < REASON_TEXT_SIZE);
 
 /* ==== Screen steps ==== */
 
+// Shows label and name from column 60 of row: the side panel ends at column
+// 80, so a name longer than fits behind its label runs on in the next row
+// (cut on a character boundary) and the whole name shows.  Returns the last
+// row used.
+static int show_panel_name(int row, const char *label, const char *name)
+{
+    const size_t label_length = strlen(label);
+    const size_t first = Cut_Gb_Text(name, SIDE_PANEL_WIDTH - label_length);
+    od_set_cursor(row, Disp_Col2);
+    od_printf("%s%.*s", label, (int)first, name);
+    if (name[first]) {
+        od_set_cursor(++row, Disp_Col2);
+        od_printf("%.*s", (int)Cut_Gb_Text(name + first, SIDE_PANEL_WIDTH), name + first);
+    }
+    return row;
+}
+
 void Show_User_Record(void)
 {
     od_set_color(14, 7);
@@ -50,19 +67,8 @@ void Show_User_Record(void)
     od_set_cursor(9, Disp_Col2);
     od_disp_str("└──────┘");
     od_set_color(15, 0);
-    // The side panel ends at column 80.  A name longer than fits behind its
-    // label runs on in the next row (cut on a character boundary), so the
-    // whole name shows; the level and credit rows then move down by one.
-    const char *name = (const char *)My_Users.Name;
     static const char Name_Label[] = "用户名:";
-    const size_t first = Cut_Gb_Text(name, SIDE_PANEL_WIDTH - (sizeof Name_Label - 1));
-    int row = 10;
-    od_set_cursor(row, Disp_Col2);
-    od_printf("%s%.*s", Name_Label, (int)first, name);
-    if (name[first]) {
-        od_set_cursor(++row, Disp_Col2);
-        od_printf("%.*s", (int)Cut_Gb_Text(name + first, SIDE_PANEL_WIDTH), name + first);
-    }
+    const int row = show_panel_name(10, Name_Label, (const char *)My_Users.Name);
     od_set_cursor(row + 1, Disp_Col2);
     od_printf("级  别:%u", (unsigned)My_Users.Security);
     od_set_cursor(row + 2, Disp_Col2);
@@ -113,8 +119,7 @@ uint8_t Enter_New_SE(void)
 static void show_protected(int row)
 {
     od_set_color(14, 0);
-    od_set_cursor(row, Disp_Col2);
-    od_printf("%s", (const char *)My_Users.Name);
+    row = show_panel_name(row, "", (const char *)My_Users.Name);
     od_set_cursor(row + 1, Disp_Col2);
     od_disp_str("< 不 能 修 改 >");
     od_sleep(PAUSE_MS);

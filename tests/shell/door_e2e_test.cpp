@@ -565,6 +565,28 @@ TEST_P(Door, ProtectedUserFromTableAndFromSearch)
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// A protected name too long for the side panel runs on in the next row, cut
+// on a character boundary, and the table keeps every row.
+TEST_P(Door, LongProtectedNameStaysInThePanel)
+{
+    std::string gb17;
+    for (int i = 0; i < 17; i++) gb17 += "梁";
+    std::vector<BoardUser> users = numbered(5);
+    users[1].name = "B" + gb17;   // 35 bytes
+    start(users, {users[1].name});
+
+    run.send(DOWN);
+    keys("\r", 300);
+    EXPECT_EQ(screen().text(5, 60, 80), "B" + gb17.substr(0, 20));
+    EXPECT_EQ(screen().text(6, 60, 80), gb17.substr(20) + std::string(7, ' '));
+    EXPECT_EQ(screen().text(7, 60, 74), PROTECTED);
+    for (int r = 0; r < 5; r++)
+        EXPECT_EQ(screen().text(3 + r, 1, 59), table_line(r, users[r])) << r << "\n" << screen().dump();
+    ASSERT_TRUE(run.wait_until([&] { return !screen().contains(PROTECTED); }, 4000));
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
 /* ==== A user file that became shorter ==== */
 
 TEST_P(Door, EnterOnRecordThatNoLongerExists)
