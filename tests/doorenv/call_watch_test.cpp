@@ -44,18 +44,7 @@ protected:
     void SetUp() override
     {
         DropDir::SetUp();
-        std::vector<std::string> lines = numbered_lines(31);
-        lines[0] = "COM0:";
-        lines[9] = "JOHN SMITH";
-        lines[14] = "100";
-        lines[18] = "60";
-        write_lines("DOOR.SYS", lines);
-        ASSERT_TRUE(dropfile_choose_source());
-        dropfile_settle_call();
-        od_control.od_inactivity = 200;
-        od_control.od_logfile = ODLogEnable;
-        strcpy(od_control.od_logfile_name, "T.LOG");
-        log_fill_tables();
+        settle_local_door_sys_call();
 
         fake_now = 2000000000;
         call_watch_clock = fake_clock;

@@ -7,6 +7,7 @@
 #include "doorenv/dropfile.h"
 #include "doorenv/dropfile_internal.h"
 #include "doorenv/kit_config.h"
+#include "doorenv/logfile.h"
 #include "doorkit/odkit.h"
 #include "tests/support/pty_harness.h"
 
@@ -36,6 +37,14 @@ inline void reset_call_values()
     strcpy(od_control.od_prog_name, "[Tessvoln之二  Quorvane]");
     kit_config_begin();   // forgets keywords of an earlier case
     kit_config_end();
+}
+
+// n lines "1", "2", ... whose entries the test replaces where it matters.
+inline std::vector<std::string> numbered_lines(int n)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= n; i++) lines.push_back(std::to_string(i));
+    return lines;
 }
 
 class DropDir : public ::testing::Test {
@@ -69,6 +78,24 @@ protected:
         for (const auto &l : lines) bytes += l + "\r\n";
         write(name, bytes);
     }
+    // A local call of JOHN SMITH (level 100, 60 minutes) from a DOOR.SYS,
+    // inactivity limit 200 s, logging to T.LOG; the log's tables are
+    // filled, the watch is not started.
+    void settle_local_door_sys_call()
+    {
+        std::vector<std::string> lines = numbered_lines(31);
+        lines[0] = "COM0:";
+        lines[9] = "JOHN SMITH";
+        lines[14] = "100";
+        lines[18] = "60";
+        write_lines("DOOR.SYS", lines);
+        ASSERT_TRUE(dropfile_choose_source());
+        dropfile_settle_call();
+        od_control.od_inactivity = 200;
+        od_control.od_logfile = ODLogEnable;
+        strcpy(od_control.od_logfile_name, "T.LOG");
+        log_fill_tables();
+    }
     // Sets a file's modification time to base + offset seconds.
     void set_time(const std::string &name, int offset)
     {
@@ -77,14 +104,6 @@ protected:
         ASSERT_EQ(utime(name.c_str(), &times), 0);
     }
 };
-
-// n lines "1", "2", ... whose entries the test replaces where it matters.
-inline std::vector<std::string> numbered_lines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; i++) lines.push_back(std::to_string(i));
-    return lines;
-}
 
 // A DORINFO file: board, sysop, port, rate, caller, location, ANSI,
 // security, minutes.

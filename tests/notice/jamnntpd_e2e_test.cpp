@@ -118,13 +118,7 @@ TEST(JamNntpd, ReadsTheDoorsNoticesOverNntp)
                         "user namespaces, or root, and ip from iproute2): "
                      << probe;
 
-    std::vector<BoardUser> users(3);
-    users[0].name = "Sysop";
-    users[0].security = 255;
-    users[1].name = "张伟";
-    users[1].security = 50;
-    users[2].name = "Tom";
-    users[2].security = 10;
+    std::vector<BoardUser> users = three_user_board();
     TempDir dir;
     ASSERT_TRUE(write_board(dir.path(), users));
 

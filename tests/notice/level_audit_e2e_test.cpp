@@ -19,13 +19,8 @@ const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC
 
 std::vector<BoardUser> board_users()
 {
-    std::vector<BoardUser> users(4);
-    users[0].name = "Sysop";
-    users[0].security = 255;
-    users[1].name = "张伟";
-    users[1].security = 50;
-    users[2].name = "Tom";
-    users[2].security = 10;
+    std::vector<BoardUser> users = three_user_board();
+    users.push_back(BoardUser{});
     users[3].name = "李四";
     users[3].security = 90;
     return users;

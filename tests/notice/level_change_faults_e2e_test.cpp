@@ -31,18 +31,6 @@ const std::string REASON_PROMPT = "留言:";
 const std::string LOCK_WAIT = "===> 信区忙, 请稍候...";
 constexpr size_t TOM = 2;
 
-std::vector<BoardUser> board_users()
-{
-    std::vector<BoardUser> users(3);
-    users[0].name = "Sysop";
-    users[0].security = 255;
-    users[1].name = "张伟";
-    users[1].security = 50;
-    users[2].name = "Tom";
-    users[2].security = 10;
-    return users;
-}
-
 // The board's way of changing its user file: a new copy renamed over it.
 void put_new_copy(const std::string &dir, const std::vector<BoardUser> &users)
 {
@@ -141,7 +129,7 @@ protected:
     {
         for (const auto &e : std::filesystem::directory_iterator(dir.path()))
             std::filesystem::remove_all(e.path());
-        ASSERT_TRUE(write_board(dir.path(), board_users()));
+        ASSERT_TRUE(write_board(dir.path(), three_user_board()));
         write_door_sys(dir.file("DOOR.SYS"), GetParam());
     }
     void start(DoorRun &run)
@@ -271,7 +259,7 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
     } cases[] = {
         {"replaced by a new copy",
          [](const std::string &d) {
-             std::vector<BoardUser> users = board_users();
+             std::vector<BoardUser> users = three_user_board();
              users[TOM].credit = 12345;   // the board's own change in the copy
              put_new_copy(d, users);
          },
@@ -280,7 +268,7 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
          [](const std::string &d) { std::filesystem::resize_file(d + "/USERS.BBS", 2 * 1016); }, false},
         {"replaced by a copy with another user there",
          [](const std::string &d) {
-             std::vector<BoardUser> users = board_users();
+             std::vector<BoardUser> users = three_user_board();
              users[TOM].name = "Ann";
              put_new_copy(d, users);
          },

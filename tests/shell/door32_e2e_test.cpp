@@ -29,17 +29,6 @@ const std::string BANNER =
 
 constexpr uint8_t attr(int fg, int bg) { return (uint8_t)(fg + 16 * bg); }
 
-std::vector<BoardUser> board_users()
-{
-    std::vector<BoardUser> users(3);
-    users[0].name = "Sysop";
-    users[0].security = 255;
-    users[1].name = "张伟";
-    users[1].security = 50;
-    users[2].name = "Tom";
-    return users;
-}
-
 // Screen row of the selection bar, 0 when none, -1 when more than one.
 int bar_row(const TermModel &s)
 {
@@ -81,7 +70,7 @@ void write_text(const std::string &path, const std::string &bytes)
 
 class Door32 : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(write_board(dir.path(), board_users())); }
+    void SetUp() override { ASSERT_TRUE(write_board(dir.path(), three_user_board())); }
     TempDir dir;
 };
 

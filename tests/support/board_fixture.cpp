@@ -50,6 +50,18 @@ bool run_shell(const std::string &command, std::string *output)
     return pclose(p) == 0;
 }
 
+std::vector<BoardUser> three_user_board()
+{
+    std::vector<BoardUser> users(3);
+    users[0].name = "Sysop";
+    users[0].security = 255;
+    users[1].name = "张伟";
+    users[1].security = 50;
+    users[2].name = "Tom";
+    users[2].security = 10;
+    return users;
+}
+
 std::string read_user_record(const std::string &users_bbs, size_t index)
 {
     std::string all = read_file(users_bbs);

@@ -16,6 +16,9 @@ bool write_board(const std::string &dir, const std::vector<BoardUser> &users,
                  const std::string &origin = kDemoOrigin,
                  const std::string &address = kDemoAddress);
 
+// The smallest board of a level change: Sysop (255), 张伟 (50) and Tom (10).
+std::vector<BoardUser> three_user_board();
+
 // A temporary board that is removed with the object.
 struct TestBoard {
     TempDir dir;
