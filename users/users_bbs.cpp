@@ -36,8 +36,9 @@ FILE *ufp;
 // The path ufp was opened on, to find out whether the board replaced the file.
 static char users_native_path[USERS_PATH_MAX];
 
-// A larger stream buffer than stdio's default: the search reads the whole
-// file sequentially, and fewer, larger reads keep it close to a plain copy.
+// A larger stream buffer than stdio's default, so that a page of 18 records
+// (18 KiB) comes in one read.  The search reads the file in blocks of its
+// own.
 constexpr size_t USERS_STREAM_BUFFER = 64 * 1024;
 static char users_stream_buffer[USERS_STREAM_BUFFER];
 
