@@ -1,11 +1,12 @@
 // The command line: the input's lines are the arguments after the program
 // name.  Command lines that end the program on purpose (a help request, a
-// value option without its value) are passed over.  Checks: every field the
+// value option without its value, an unknown -CHARSET) are passed over.  Checks: every field the
 // options fill stays terminated within its size, the -C name within 79
 // characters, and the two marks are set exactly when -B and -P were taken.
 #include "fuzz_support.h"
 
 #include "doorenv/cmdline.h"
+#include "doorkit/caller_charset.h"
 #include "doorkit/odkit.h"
 
 #include <cstring>
@@ -18,9 +19,10 @@ namespace {
 const char *const value_options[] = {
     "C", "CONFIG", "CONFIGFILE", "CFGFILE", "CFG", "B", "BPS", "BAUD", "P", "PORT",
     "N", "NODE", "MAXTIME", "ADDRESS", "IRQ", "DROPFILE", "D", "USERNAME",
-    "TIMELEFT", "SECURITY", "LOCATION", "BBSNAME", "HANDLE",
+    "TIMELEFT", "SECURITY", "LOCATION", "BBSNAME", "HANDLE", "CHARSET",
 };
 const char *const help_options[] = {"?", "H", "HELP"};
+const char *const charset_option[] = {"CHARSET"};
 
 bool names(const std::string &arg, const char *const *list, size_t count)
 {
@@ -43,8 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         args.push_back(all.substr(at, end - at).c_str());   // an argument ends at a NUL
         at = end + 1;
     }
-    for (const std::string &a : args)
-        if (names(a, help_options, 3)) return 0;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (names(args[i], help_options, 3)) return 0;
+        // An unknown character set ends the program with its report.
+        TerminalCharset charset;
+        if (names(args[i], charset_option, 1) && i + 1 < args.size() &&
+            !caller_charset_parse(args[i + 1].c_str(), &charset))
+            return 0;
+    }
     if (args.size() > 1 && names(args.back(), value_options, sizeof value_options / sizeof *value_options))
         return 0;
     bool rate = false, port = false;

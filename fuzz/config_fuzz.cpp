@@ -2,11 +2,13 @@
 // kit reads it at start-up, every keyword line going to the kit's table and
 // the door's own handler.  Input: door.cfg, then the custom file CALLER.DAT.
 // Checks: every setting stays terminated within its size, and every keyword
-// line the handler sees begins a physical line of the file, so the tail of
-// an over-long line never counts as a line of its own.
+// line the handler sees begins a physical line of the file (of its GB2312
+// form, when the file is UTF-8), so the tail of an over-long line never
+// counts as a line of its own.
 #include "fuzz_support.h"
 
 #include "doorenv/config_file.h"
+#include "doorenv/file_charset.h"
 #include "doorenv/kit_config.h"
 #include "doorkit/odkit.h"
 #include "shell/settings.h"
@@ -63,12 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kit_config_defaults();
     fuzz_check_settings();
 
+    // The lines as the reader gets them: a UTF-8 file converted to GB2312.
+    std::string text;
+    if (FILE *f = file_charset_open_as_gb(fopen("door.cfg", "rb"), true)) {
+        for (int c; (c = getc(f)) != EOF;) text.push_back(static_cast<char>(c));
+        fclose(f);
+    }
     std::vector<std::string> starts;
     size_t at = 0;
-    while (at <= parts[0].size()) {
-        size_t end = parts[0].find('\n', at);
-        if (end == std::string::npos) end = parts[0].size();
-        starts.push_back(leading_keyword(parts[0].substr(at, end - at)));
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        starts.push_back(leading_keyword(text.substr(at, end - at)));
         at = end + 1;
     }
     for (const std::string &k : seen_keywords) {

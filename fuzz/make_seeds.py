@@ -70,6 +70,7 @@ seed("config", "overflow", crlf(["Node 99999999999999999999", "PageDuration 300"
                                  "CustomFileName CALLER.DAT", "CustomFileLine MinutesLeft",
                                  "CustomFileLine HoursLeft"]),
      "4294967295:59\n4294967295\n")
+seed("config", "utf8", ("\ufeff" + crlf(["Origin 天涯海角", "FileCharset auto", "CallerCharset UTF-8"])).encode("utf-8"), "")
 
 # ---- the command line ----
 for name, args in [
@@ -78,6 +79,7 @@ for name, args in [
     ("words", ["/LOCATION", "Li", "-x", "Si", "-BBSNAME", "A", "Board", "-G", "0"]),
     ("overflow", ["-P", "COM-99999999999999999999", "-ADDRESS", "0x2F8", "-IRQ", "300"]),
     ("config", ["-C", "D:\\CFG\\UP.CFG", "-D", "C:\\RA\\NODE1\\DOOR.SYS", "-PERSONALITY", "RA"]),
+    ("charset", ["-CHARSET", "UTF-8", "-L", "-CHARSET", "gb2312"]),
 ]:
     seed("cmdline", name, "\n".join(args))
 
@@ -90,6 +92,9 @@ door31 = door[:31]
 door31_cont = door31[:23] + ["4,5,6", "7,8"] + door31[23:]
 seed("dropfile", "door_sys_52", "DOOR.SYS", crlf(door))
 seed("dropfile", "door_sys_31_conferences", "DOOR.SYS", crlf(door31_cont) + "\x1a")
+door_utf8 = list(door31)
+door_utf8[9], door_utf8[10] = "李四", "北京 \U0001F600"
+seed("dropfile", "door_sys_utf8", "DOOR.SYS", ("\ufeff" + crlf(door_utf8)).encode("utf-8"))
 seed("dropfile", "door_sys_short", "DOOR.SYS", crlf(["JOHN SMITH", "2", "19200", "30", "G", "A"]))
 chain = numbered(32)
 chain[1], chain[2], chain[10], chain[15] = "MRBILL", "BILL SMITH", "255", "2225.78"
