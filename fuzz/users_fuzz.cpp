@@ -83,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(found == expected_match(file, search), "search found another record than the scan");
 
     size_t records = file.size() / RECORD;
-    if (index < 0) index = -index;
-    index %= static_cast<long>(records + 2);
+    // The magnitude taken unsigned: strtol's LONG_MIN has no positive form.
+    const unsigned long magnitude = index < 0 ? 0UL - static_cast<unsigned long>(index) : static_cast<unsigned long>(index);
+    index = static_cast<long>(magnitude % (records + 2));
     New_SE = static_cast<uint8_t>(level);
     int32_t pos = User_Record_Pos(static_cast<int32_t>(index));
     int written = ChangSE_atall(pos);
