@@ -58,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     JamName[0] = users_full_path[0] = Origin[0] = Address[0] = 0;
     od_control.od_config_function = record_line;
     seen_keywords.clear();
+    // The FileCharset keyword of an earlier input must not decide for this
+    // one, as it never outlives the process in the door.
+    file_charset_set(FILE_CHARSET_AUTO);
+    // The lines as the reader gets them: a UTF-8 file converted to GB2312.
+    std::string text;
+    if (FILE *f = file_charset_open_as_gb(fopen("door.cfg", "rb"), true)) {
+        for (int c; (c = getc(f)) != EOF;) text.push_back(static_cast<char>(c));
+        fclose(f);
+    }
     kit_config_begin();
     config_file_read();
     kit_config_end();
@@ -65,12 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kit_config_defaults();
     fuzz_check_settings();
 
-    // The lines as the reader gets them: a UTF-8 file converted to GB2312.
-    std::string text;
-    if (FILE *f = file_charset_open_as_gb(fopen("door.cfg", "rb"), true)) {
-        for (int c; (c = getc(f)) != EOF;) text.push_back(static_cast<char>(c));
-        fclose(f);
-    }
     std::vector<std::string> starts;
     size_t at = 0;
     while (at <= text.size()) {
