@@ -16,23 +16,23 @@ constexpr int CONNECT_WAIT_MS = 10000;
 constexpr size_t HOST_MAX = 256;
 
 // Splits "HOST:PORT" (HOST may be "[v6 address]"); false when malformed.
-static bool split_host_port(const char *spec, char *host, const char **port)
+static bool split_host_port(const char *text, char *host, const char **port)
 {
     const char *end;
     const char *colon;
-    if (spec[0] == '[') {
-        end = strchr(spec, ']');
+    if (text[0] == '[') {
+        end = strchr(text, ']');
         if (!end || end[1] != ':') return false;
-        spec++;
+        text++;
         colon = end + 1;
     } else {
-        colon = strrchr(spec, ':');
+        colon = strrchr(text, ':');
         if (!colon) return false;
         end = colon;
     }
-    const size_t n = (size_t)(end - spec);
+    const size_t n = (size_t)(end - text);
     if (n == 0 || n >= HOST_MAX || colon[1] == 0) return false;
-    memcpy(host, spec, n);
+    memcpy(host, text, n);
     host[n] = 0;
     *port = colon + 1;
     return true;

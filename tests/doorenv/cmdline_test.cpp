@@ -3,6 +3,7 @@
 // the parser's own defaults and the field capacities.
 #include "doorenv/cmdline.h"
 #include "doorkit/odkit.h"
+#include "tests/doorenv/cmdline_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,9 @@
 
 namespace {
 
-// Parses "door" followed by args into a fresh od_control.
-void parse(std::vector<std::string> args)
-{
-    od_control = tODControl{};
-    cmdline_state = CmdLineState{};
-    args.insert(args.begin(), "door");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    od_parse_cmd_line(static_cast<int>(args.size()), argv.data());
-}
-
 TEST(CmdLine, DefaultsAndParsedRecord)
 {
-    parse({});
+    parse_command_line({});
     EXPECT_TRUE(od_control.user_ansi);
     EXPECT_EQ(od_control.user_timelimit, 60);
     EXPECT_TRUE(cmdline_state.parsed);
@@ -50,14 +39,14 @@ TEST(CmdLine, LocalModeSpellings)
         {"--L", false}, {"L", false}, {"-LOCALLY", false}, {"-", false},
     };
     for (const Case &c : cases) {
-        parse({c.arg});
+        parse_command_line({c.arg});
         EXPECT_EQ(od_control.od_force_local, c.local) << c.arg;
     }
 }
 
 TEST(CmdLine, Switches)
 {
-    parse({"-NOFOSSIL", "/nofifo", "-Silent", "PERSONALITY", "-PERSONALITY", "RA"});
+    parse_command_line({"-NOFOSSIL", "/nofifo", "-Silent", "PERSONALITY", "-PERSONALITY", "RA"});
     EXPECT_TRUE(od_control.od_no_fossil);
     EXPECT_TRUE(od_control.od_com_no_fifo);
     EXPECT_TRUE(od_control.od_silent_mode);
@@ -66,7 +55,7 @@ TEST(CmdLine, Switches)
 
 TEST(CmdLine, NumericValues)
 {
-    parse({"-N", "12", "-BPS", "38400", "-MAXTIME", "30", "-IRQ", "300",
+    parse_command_line({"-N", "12", "-BPS", "38400", "-MAXTIME", "30", "-IRQ", "300",
            "-TIMELEFT", " -5", "-SECURITY", "255x", "-HANDLE", "7", "-node", "4"});
     EXPECT_EQ(od_control.od_node, 4);   // the later -NODE wins
     EXPECT_EQ(cmdline_state.node, 4);
@@ -81,7 +70,7 @@ TEST(CmdLine, NumericValues)
 
 TEST(CmdLine, ValueTakesTheNextArgumentWhateverItIs)
 {
-    parse({"-C", "-L", "-D", "/LOCAL"});
+    parse_command_line({"-C", "-L", "-D", "/LOCAL"});
     ASSERT_NE(od_control.od_config_filename, nullptr);
     EXPECT_STREQ(od_control.od_config_filename, "-L");
     EXPECT_STREQ(od_control.info_path, "/LOCAL");
@@ -90,10 +79,10 @@ TEST(CmdLine, ValueTakesTheNextArgumentWhateverItIs)
 
 TEST(CmdLine, RateAndPortMarks)
 {
-    parse({"-B", "0", "-P", "0"});
+    parse_command_line({"-B", "0", "-P", "0"});
     EXPECT_TRUE(cmdline_state.rate_given);
     EXPECT_TRUE(cmdline_state.port_given);
-    parse({"-BAUD", "2400"});
+    parse_command_line({"-BAUD", "2400"});
     EXPECT_TRUE(cmdline_state.rate_given);
     EXPECT_FALSE(cmdline_state.port_given);
 }
@@ -105,7 +94,7 @@ TEST(CmdLine, PortValues)
         {"COM", -1}, {"x", 0},
     };
     for (const Case &c : cases) {
-        parse({"-PORT", c.value});
+        parse_command_line({"-PORT", c.value});
         EXPECT_EQ(od_control.port, c.port) << c.value;
         EXPECT_TRUE(cmdline_state.port_given) << c.value;
     }
@@ -117,7 +106,7 @@ TEST(CmdLine, AddressIsHexadecimal)
         {"2F8", 0x2F8}, {"0x2F8", 0x2F8}, {"0X3e8", 0x3E8}, {"zz", 0},
     };
     for (const Case &c : cases) {
-        parse({"-ADDRESS", c.value});
+        parse_command_line({"-ADDRESS", c.value});
         EXPECT_EQ(od_control.od_com_address, c.address) << c.value;
     }
 }
@@ -139,7 +128,7 @@ TEST(CmdLine, Graphics)
         {{"-G", "0", "-G"}, true, false},
     };
     for (const Case &c : cases) {
-        parse(c.args);
+        parse_command_line(c.args);
         EXPECT_EQ(od_control.user_ansi, c.ansi) << c.args[0] << " " << c.args.size();
         EXPECT_EQ(od_control.od_force_local, c.local) << c.args[0] << " " << c.args.size();
     }
@@ -159,7 +148,7 @@ TEST(CmdLine, WordsValues)
         {{"-USERNAME", "\xD5\xC5\xC8\xFD"}, "\xD5\xC5\xC8\xFD", false},   // GB2312 bytes
     };
     for (const Case &c : cases) {
-        parse(c.args);
+        parse_command_line(c.args);
         EXPECT_STREQ(od_control.user_name, c.name) << c.args[1];
         EXPECT_EQ(od_control.od_force_local, c.local) << c.args[1];
     }
@@ -167,7 +156,7 @@ TEST(CmdLine, WordsValues)
 
 TEST(CmdLine, WordsFieldIsEmptiedFirst)
 {
-    parse({"-LOCATION", "Old", "Town", "-LOCATION", "-BBSNAME", "Dragon", "Gate"});
+    parse_command_line({"-LOCATION", "Old", "Town", "-LOCATION", "-BBSNAME", "Dragon", "Gate"});
     EXPECT_STREQ(od_control.user_location, "");
     EXPECT_STREQ(od_control.system_name, "Dragon Gate");
 }
@@ -175,7 +164,7 @@ TEST(CmdLine, WordsFieldIsEmptiedFirst)
 TEST(CmdLine, ValuesCutToTheirFields)
 {
     std::string long_word(100, 'w');
-    parse({"-C", long_word, "-D", long_word, "-USERNAME", "abcdefghij", "klmnopqrst",
+    parse_command_line({"-C", long_word, "-D", long_word, "-USERNAME", "abcdefghij", "klmnopqrst",
            "uvwxyzabcd", "efghijklmn", "more", "-LOCATION", long_word, "-BBSNAME",
            long_word, long_word});
     EXPECT_EQ(strlen(od_control.od_config_filename), 79u);

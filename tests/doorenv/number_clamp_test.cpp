@@ -5,6 +5,7 @@
 #include "tests/doorenv/dropfile_test_fixture.h"
 
 #include "doorenv/number_text.h"
+#include "tests/doorenv/cmdline_parse.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ TEST(NumberText, DigitRunsSaturate)
     EXPECT_EQ(clamp_to<uint32_t>(NUMBER_TEXT_LIMIT), UINT32_MAX);
 }
 
-void parse(std::vector<std::string> args)
-{
-    od_control = tODControl{};
-    cmdline_state = CmdLineState{};
-    args.insert(args.begin(), "door");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    od_parse_cmd_line(static_cast<int>(args.size()), argv.data());
-}
-
 // One field read back as a 64-bit number, to compare across field types.
 struct FieldCase {
     std::vector<std::string> input;
@@ -69,7 +59,7 @@ TEST(ClampedNumbers, CommandLine)
         {{"-HANDLE", HUGE_NUMBER}, [] { return int64_t{od_control.od_open_handle}; }, INT16_MAX},
     };
     for (const FieldCase &c : cases) {
-        parse(c.input);
+        parse_command_line(c.input);
         EXPECT_EQ(c.field(), c.expected) << c.input[0] << " " << c.input[1];
     }
 }
