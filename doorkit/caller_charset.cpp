@@ -33,15 +33,12 @@ struct Converter {
 };
 Converter conv;
 
-bool is_gb_lead(unsigned char b) { return b >= 0xA1 && b <= 0xF7; }
-bool is_gb_trail(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
-
 void text_byte(unsigned char b, std::string &out)
 {
     if (conv.lead) {
         const unsigned char lead = conv.lead;
         conv.lead = 0;
-        if (is_gb_trail(b)) {
+        if (charset_is_gb_trail(b)) {
             char cell[CHARSET_CELL_UTF8_MAX];
             const size_t n = charset_gb_cell_utf8(lead, b, cell);
             if (n > 0) out.append(cell, n);
@@ -51,7 +48,7 @@ void text_byte(unsigned char b, std::string &out)
         out.push_back('?');
     }
     if (b < 0x80) out.push_back(static_cast<char>(b));
-    else if (is_gb_lead(b)) conv.lead = b;
+    else if (charset_is_gb_lead(b)) conv.lead = b;
     else out.push_back('?');
 }
 

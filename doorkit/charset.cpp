@@ -123,7 +123,7 @@ size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, in
     static iconv_t cd;
     static bool tried;
     // Only the two-byte GB2312 area: iconv's GB2312 would also take ASCII.
-    if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return 0;
+    if (!charset_is_gb_lead(lead) || !charset_is_gb_trail(trail)) return 0;
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     size_t n = convert(open_converter("UTF-8", "GB2312", &cd, &tried), in, 2, out, 8);
     if (n == 0) return 0;

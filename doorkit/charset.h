@@ -10,6 +10,11 @@ enum TerminalCharset {
     CHARSET_UTF8 = 1,   // GB2312 pairs converted to UTF-8
 };
 
+// The bytes of a GB2312 character: a lead byte (rows 1 to 87) and the
+// trail byte that follows it.
+constexpr bool charset_is_gb_lead(unsigned char b) { return b >= 0xA1 && b <= 0xF7; }
+constexpr bool charset_is_gb_trail(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+
 // The charset named by the environment's locale variables.
 TerminalCharset charset_from_environment(void);
 // Converts one GB2312 pair to UTF-8 in out (at least 8 bytes); returns the

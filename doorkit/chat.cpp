@@ -7,6 +7,7 @@
 #include "doorkit/chat.h"
 
 #include "doorenv/call_watch.h"
+#include "doorkit/charset.h"
 #include "doorkit/kernel.h"
 #include "doorkit/keys.h"
 #include "doorkit/odkit.h"
@@ -25,9 +26,6 @@ constexpr uint8_t BLANK_ATTR = SCREEN_DEFAULT_ATTR;
 constexpr unsigned char KEY_ESC = 27, KEY_BS = 8, KEY_DEL = 127, KEY_CR = 13;
 
 const char CHAT_TITLE[] = "【 系统管理员与您交谈 】";
-
-bool is_lead(unsigned char b) { return b >= 0xA1 && b <= 0xF7; }
-bool is_trail(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
 
 struct ChatLine {
     unsigned char bytes[SCREEN_COLS];
@@ -154,7 +152,7 @@ bool chat_key(bool remote, unsigned char byte)
     if (lead >= 0) {
         const unsigned char pair[2] = {static_cast<unsigned char>(lead), byte};
         lead = -1;
-        if (is_trail(byte)) {
+        if (charset_is_gb_trail(byte)) {
             type_character(pair, 2, side_attr(remote));
             note_cursor();
             return true;
@@ -167,7 +165,7 @@ bool chat_key(bool remote, unsigned char byte)
         new_row();
     } else if (byte == KEY_BS || byte == KEY_DEL) {
         backspace();
-    } else if (is_lead(byte)) {
+    } else if (charset_is_gb_lead(byte)) {
         lead = byte;
     } else if (byte >= 32 && byte < 127) {
         type_character(&byte, 1, side_attr(remote));

@@ -32,9 +32,6 @@ uint8_t drawn_role[SCREEN_ROWS][SCREEN_COLS];
 int drawn_attr = -1;             // -1: unknown
 int drawn_row, drawn_col;        // 0: unknown (also after column 80)
 
-bool is_gb_lead(uint8_t b) { return b >= 0xA1 && b <= 0xF7; }
-bool is_gb_trail(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-
 void move_cursor(int row, int col, std::string &out)
 {
     if (drawn_row == row && drawn_col == col) return;
@@ -262,7 +259,7 @@ void terminal_render(TerminalCharset cs, std::string &out)
         uint8_t *roles = drawn_role[row - 1];
         for (int col = 1; col <= SCREEN_COLS;) {
             const uint8_t ch = screen_cell(row, col).ch;
-            const bool pair = col < SCREEN_COLS && is_gb_lead(ch) && is_gb_trail(screen_cell(row, col + 1).ch);
+            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) && charset_is_gb_trail(screen_cell(row, col + 1).ch);
             if (pair) {
                 if (screen_changed(row, col) || screen_changed(row, col + 1) ||
                     roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
