@@ -4,8 +4,8 @@
 // cmdline_state and the buffer that holds the -C file name.
 #include "doorenv/cmdline.h"
 #include "doorenv/kit_config.h"
-#include "doorkit/caller_charset.h"
 #include "doorenv/number_text.h"
+#include "doorkit/caller_charset.h"
 #include "doorkit/odkit.h"
 
 #include <cstdio>
@@ -101,14 +101,6 @@ static Option classify(const char *arg)
     return OPT_NONE;
 }
 
-/* Decimal conversion as the C library does it: leading blanks and a sign,
- * stops at the first non-digit, no digits give 0.  The caller clamps the
- * result to its field. */
-static int64_t decimal(const char *text)
-{
-    return number_decimal(text);
-}
-
 /* Appends text to dest (size bytes), cutting what does not fit. */
 static void append_text(char *dest, size_t size, const char *text)
 {
@@ -153,7 +145,7 @@ static void caller_charset_option(const char *name)
 static int16_t port_value(const char *text)
 {
     const bool com = strncasecmp(text, "COM", 3) == 0;
-    const int64_t number = com ? decimal(text + 3) - 1 : decimal(text);
+    const int64_t number = com ? number_decimal(text + 3) - 1 : number_decimal(text);
     if (number > INT16_MAX && number < UINT16_MAX) return static_cast<int16_t>(static_cast<uint16_t>(number));
     return clamp_to<int16_t>(number);
 }
@@ -184,7 +176,7 @@ static void graphics(int argc, char *argv[], int *index)
         od_control.user_ansi = true;
         return;
     }
-    if (decimal(argv[*index + 1]) != 0) {
+    if (number_decimal(argv[*index + 1]) != 0) {
         od_control.user_ansi = true;
         return;
     }
@@ -231,7 +223,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             od_control.od_force_local = true;
             break;
         case OPT_BPS:
-            od_control.baud = clamp_to<uint32_t>(decimal(value));
+            od_control.baud = clamp_to<uint32_t>(number_decimal(value));
             cmdline_state.rate_given = true;
             break;
         case OPT_PORT:
@@ -239,19 +231,19 @@ void od_parse_cmd_line(int argc, char *argv[])
             cmdline_state.port_given = true;
             break;
         case OPT_NODE:
-            cmdline_state.node = clamp_to<int16_t>(decimal(value));
+            cmdline_state.node = clamp_to<int16_t>(number_decimal(value));
             od_control.od_node = cmdline_state.node;
             break;
         case OPT_HELP:
             print_help();
         case OPT_MAXTIME:
-            od_control.od_maxtime = clamp_to<int16_t>(decimal(value));
+            od_control.od_maxtime = clamp_to<int16_t>(number_decimal(value));
             break;
         case OPT_ADDRESS:
             od_control.od_com_address = clamp_to<uint16_t>(number_hexadecimal(value));
             break;
         case OPT_IRQ:
-            od_control.od_com_irq = clamp_to<uint8_t>(decimal(value));
+            od_control.od_com_irq = clamp_to<uint8_t>(number_decimal(value));
             break;
         case OPT_NOFOSSIL:
             od_control.od_no_fossil = true;
@@ -266,10 +258,10 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.user_name, USER_NAME_SIZE);
             break;
         case OPT_TIMELEFT:
-            od_control.user_timelimit = clamp_to<int16_t>(decimal(value));
+            od_control.user_timelimit = clamp_to<int16_t>(number_decimal(value));
             break;
         case OPT_SECURITY:
-            od_control.user_security = clamp_to<uint16_t>(decimal(value));
+            od_control.user_security = clamp_to<uint16_t>(number_decimal(value));
             break;
         case OPT_LOCATION:
             collect_words(argc, argv, &i, od_control.user_location, LOCATION_SIZE);
@@ -281,7 +273,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.system_name, SYSTEM_NAME_SIZE);
             break;
         case OPT_HANDLE:
-            od_control.od_open_handle = clamp_to<int16_t>(decimal(value));
+            od_control.od_open_handle = clamp_to<int16_t>(number_decimal(value));
             break;
         case OPT_SILENT:
             od_control.od_silent_mode = true;

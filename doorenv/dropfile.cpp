@@ -51,12 +51,12 @@ static void start_local(void)
     else drop_copy(od_control.user_location, "Unknown Location", LOCATION_WIDTH);
 }
 
-// The board's file.  A file that cannot be read in full counts as none;
-// the call values then stay as the command line left them.
 // The file that was found but could not be read, for the failure report.
 static char unreadable_path[DROP_PATH_CAP];
 static bool unreadable_exitinfo;
 
+// The board's file.  A file that cannot be read in full counts as none;
+// the call values then stay as the command line left them.
 static bool start_from_file(void)
 {
     int position;

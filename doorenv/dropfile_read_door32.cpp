@@ -7,6 +7,7 @@
 // names, or start-up fails naming it.  Nothing is written back.
 #include "doorenv/dropfile_internal.h"
 
+#include "doorenv/number_text.h"
 #include "doorenv/startup_report.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -86,10 +87,9 @@ bool dropfile_read_door32(const char *path)
 
     drop_copy_name(od_control.user_name, drop_line(L_NAME), NAME_WIDTH);
     drop_copy_name(od_control.user_handle, drop_line(L_ALIAS), NAME_WIDTH);
-    const long security = drop_number(drop_line(L_SECURITY));
-    od_control.user_security = static_cast<uint16_t>(security < 0 ? 0 : security > UINT16_MAX ? UINT16_MAX : security);
-    const long minutes = drop_number(drop_line(L_MINUTES));
-    od_control.user_timelimit = static_cast<int16_t>(minutes < 0 ? 0 : minutes > INT16_MAX ? INT16_MAX : minutes);
+    od_control.user_security = clamp_to<uint16_t>(drop_number(drop_line(L_SECURITY)));
+    const int64_t minutes = drop_number(drop_line(L_MINUTES));
+    od_control.user_timelimit = minutes < 0 ? 0 : clamp_to<int16_t>(minutes);
     const long emulation = drop_number(drop_line(L_EMULATION));
     od_control.user_ansi = emulation != EMU_ASCII;   // ANSI, and RIP and the rest as ANSI
     od_control.user_avatar = emulation == EMU_AVATAR;
