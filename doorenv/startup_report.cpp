@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 // Standard output is the caller's line when the board runs the door on its
 // own pty or socket: the caller's terminal takes GB2312 as it is.

@@ -1,8 +1,8 @@
 // The kit's watch, run inside every kit call: takes in key bytes from the
 // local terminal and the caller's line, lets the key latency run out, and
 // ends the call when the caller's carrier is lost or the board sent its
-// hang-up signal.  Waiting is done in
-// poll(2) on both descriptors, never by spinning.
+// hang-up signal.  Waiting is done in poll(2) on both descriptors, never by
+// spinning.
 #include "doorkit/kernel.h"
 #include "doorenv/call_watch.h"
 #include "doorkit/hangup_signal.h"

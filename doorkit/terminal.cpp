@@ -259,7 +259,8 @@ void terminal_render(TerminalCharset cs, std::string &out)
         uint8_t *roles = drawn_role[row - 1];
         for (int col = 1; col <= SCREEN_COLS;) {
             const uint8_t ch = screen_cell(row, col).ch;
-            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) && charset_is_gb_trail(screen_cell(row, col + 1).ch);
+            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) &&
+                              charset_is_gb_trail(screen_cell(row, col + 1).ch);
             if (pair) {
                 if (screen_changed(row, col) || screen_changed(row, col + 1) ||
                     roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
