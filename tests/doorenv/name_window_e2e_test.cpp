@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace {
@@ -41,6 +42,17 @@ struct Session {
         return read_file(dir.file("ZEVOZIVU.LOG"));
     }
 };
+
+// Whether the log holds an entry line with this text behind its time, in
+// either form the hour takes ("> 14:05:03  " or ">  9:05:03  ").
+bool logged_entry(const std::string &log, const std::string &text)
+{
+    static const std::regex time_stamp("> ( [0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]  ");
+    const std::string tail = text + "\r\n";
+    for (size_t at = log.find(tail); at != std::string::npos; at = log.find(tail, at + 1))
+        if (at >= 12 && std::regex_match(log.substr(at - 12, 12), time_stamp)) return true;
+    return false;
+}
 
 class NameWindow : public ::testing::Test, protected Session {};
 
@@ -82,8 +94,7 @@ TEST_F(NameWindow, KeysMakeTheName)
         Session one;
         one.start();
         std::string log = one.enter_and_leave(c.keys);
-        EXPECT_NE(log.find(">  "), std::string::npos) << c.what;
-        EXPECT_NE(log.find("  " + c.name + " entering door\r\n"), std::string::npos) << c.what << "\n" << log;
+        EXPECT_TRUE(logged_entry(log, c.name + " entering door")) << c.what << "\n" << log;
         EXPECT_NE(log.find("  Exiting door\r\n"), std::string::npos) << c.what;
         EXPECT_EQ(one.operator_line.find("执法者：" + c.name.substr(0, 12)), 0u) << c.what << ": " << one.operator_line;
     }

@@ -137,8 +137,11 @@ TEST_F(NoticeDurability, FailedSyncChangesNothing)
 {
     std::vector<int> notice_syncs;
     std::string log = change_level({}, "===> OK");
+    if (log.find("NOTICES.jdt") == std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << log.substr(0, 200);
     board_calls(log, &notice_syncs);
-    if (notice_syncs.size() != 4) GTEST_SKIP() << "strace cannot trace here";
+    // One sync each for the text, the header, the index and the counters.
+    ASSERT_EQ(notice_syncs.size(), 4u) << log;
 
     for (int n : notice_syncs) {
         SCOPED_TRACE("failing fdatasync " + std::to_string(n));
