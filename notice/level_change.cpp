@@ -6,7 +6,7 @@
 // is.
 #include "notice/level_change.h"
 
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"

@@ -5,7 +5,7 @@
 // returns.
 #include "shell/command_loop.h"
 
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/level_change.h"
 #include "shell/main_screen.h"
 #include "users/page_table.h"

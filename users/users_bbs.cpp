@@ -2,7 +2,7 @@
 // reads and the conversion of the stored length-prefixed name into a C string.
 #include "users/users_bbs.h"
 
-#include "doorenv/dos_path.h"
+#include "kit/board/dos_path.h"
 
 #include <cstddef>
 #include <cstring>

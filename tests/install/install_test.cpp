@@ -2,7 +2,7 @@
 // door, the man page, the sample door.cfg and the README, and nothing of the
 // build tree besides.  The installed door runs on a board set up from the
 // sample, and the installed man page renders.
-#include "doorenv/config_file.h"
+#include "kit/board/config_file.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 

@@ -1,0 +1,115 @@
+// DOOR32.SYS, the 11-line file of boards that hand a native door its
+// caller's connection: comm type (0 local, 1 serial, 2 telnet), the
+// descriptor or port, the rate, the board's name, the user's record
+// number, real name, alias, security, minutes left, emulation and node.
+// A descriptor that the board left open becomes the line; one that is not
+// open (or not a socket for telnet) falls back to the line DOOR_SERIAL
+// names, or start-up fails naming it.  Nothing is written back.
+#include "kit/board/dropfile_internal.h"
+
+#include "kit/board/number_text.h"
+#include "kit/board/startup_report.h"
+#include "kit/line/line.h"
+#include "kit/odkit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+constexpr int DOOR32_LINES = 11;
+constexpr int L_TYPE = 1, L_HANDLE = 2, L_RATE = 3, L_NAME = 6, L_ALIAS = 7, L_SECURITY = 8;
+constexpr int L_MINUTES = 9, L_EMULATION = 10, L_NODE = 11;
+constexpr long COMM_LOCAL = 0, COMM_SERIAL = 1, COMM_TELNET = 2;
+constexpr long EMU_ASCII = 0, EMU_AVATAR = 2;
+constexpr size_t NAME_WIDTH = 35;
+// A line needs a rate to count as remote; a socket has none of its own.
+constexpr uint32_t RATE_WITHOUT_ONE = 38400;
+constexpr size_t NOTE_CAP = 160;
+
+static char log_note[NOTE_CAP];
+
+static bool descriptor_open(long fd)
+{
+    return fd >= 0 && fd <= INT32_MAX && fcntl(static_cast<int>(fd), F_GETFD) != -1;
+}
+
+static bool is_socket(long fd)
+{
+    struct stat st;
+    return descriptor_open(fd) && fstat(static_cast<int>(fd), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+static void set_remote_rate(long rate)
+{
+    od_control.baud = rate > 0 && rate <= UINT32_MAX ? static_cast<uint32_t>(rate) : RATE_WITHOUT_ONE;
+}
+
+// The telnet socket, or the DOOR_SERIAL line when the descriptor is of no use.
+static void telnet_line(long fd)
+{
+    if (is_socket(fd)) {
+        line_use_descriptor(static_cast<int>(fd), true);
+        return;
+    }
+    const char *serial = getenv("DOOR_SERIAL");
+    char message[NOTE_CAP];
+    if (!serial || !serial[0]) {
+        snprintf(message, sizeof message,
+                 "DOOR32.SYS telnet socket descriptor %ld is not an open socket, and DOOR_SERIAL names no line.",
+                 fd);
+        startup_fail(message);
+    }
+    snprintf(log_note, sizeof log_note,
+             "DOOR32.SYS socket descriptor %ld is not an open socket; using the DOOR_SERIAL line", fd);
+}
+
+// A serial line: an open terminal the board left open, else a COM port
+// number counted from 1.
+static void serial_line(long handle)
+{
+    if (descriptor_open(handle) && isatty(static_cast<int>(handle))) {
+        line_use_descriptor(static_cast<int>(handle), false);
+        return;
+    }
+    od_control.port = static_cast<int16_t>(handle > 1 && handle <= INT16_MAX ? handle - 1 : 0);
+}
+
+bool dropfile_read_door32(const char *path)
+{
+    log_note[0] = 0;
+    line_use_descriptor(-1, false);
+    if (!drop_load_lines(path, false) || drop_text.count < DOOR32_LINES) return false;
+    const long type = drop_number(drop_line(L_TYPE));
+    const long handle = drop_number(drop_line(L_HANDLE));
+    if (type < COMM_LOCAL || type > COMM_TELNET) return false;
+
+    drop_copy_name(od_control.user_name, drop_line(L_NAME), NAME_WIDTH);
+    drop_copy_name(od_control.user_handle, drop_line(L_ALIAS), NAME_WIDTH);
+    od_control.user_security = clamp_to<uint16_t>(drop_number(drop_line(L_SECURITY)));
+    const int64_t minutes = drop_number(drop_line(L_MINUTES));
+    od_control.user_timelimit = minutes < 0 ? 0 : clamp_to<int16_t>(minutes);
+    const long emulation = drop_number(drop_line(L_EMULATION));
+    od_control.user_ansi = emulation != EMU_ASCII;   // ANSI, and RIP and the rest as ANSI
+    od_control.user_avatar = emulation == EMU_AVATAR;
+    const long node = drop_number(drop_line(L_NODE));
+    if (node > 0 && node <= INT16_MAX && !getenv("TASK")) od_control.od_node = static_cast<int16_t>(node);
+
+    if (type == COMM_LOCAL) {
+        od_control.baud = 0;
+        od_control.port = -1;
+    } else {
+        set_remote_rate(drop_number(drop_line(L_RATE)));
+        if (type == COMM_SERIAL) serial_line(handle);
+        else telnet_line(handle);
+    }
+    od_control.od_info_type = DROPFILE_DOOR32;
+    return true;
+}
+
+void dropfile_door32_log_note(void)
+{
+    if (log_note[0]) od_log_write(log_note);
+    log_note[0] = 0;
+}
