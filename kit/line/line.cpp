@@ -12,7 +12,7 @@
 // stops reading still meets the time limit, the inactivity limit and the
 // carrier watch.
 #include "kit/line/line.h"
-#include "kit/screen/keys.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "kit/line/telnet.h"
 
@@ -294,7 +294,7 @@ static void send_pending(bool watched)
             if (!line_carrier()) break;
             // The caller takes nothing: keep the call watched meanwhile.
             if (watched && line_watch_while_waiting()) continue;
-            const long long now = keys_now_ms();
+            const long long now = clock_now_ms();
             if (stalled_since < 0) stalled_since = now;
             if (output_abandoned || now - stalled_since >= UNWATCHED_WRITE_MS) {
                 output_abandoned = true;

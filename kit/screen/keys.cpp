@@ -4,6 +4,7 @@
 #include "kit/screen/keys.h"
 
 #include "kit/screen/caller_charset.h"
+#include "kit/line/clock.h"
 
 #include <cstring>
 #include <ctime>
@@ -82,17 +83,9 @@ struct KeyDecoder {
 static KeyDecoder decoders[2];
 static bool local_charset_known;
 static TerminalCharset local_charset = CHARSET_PASS;
-static long long (*test_clock)(void);
+long long keys_now_ms(void) { return clock_now_ms(); }
 
-long long keys_now_ms(void)
-{
-    if (test_clock) return test_clock();
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-void keys_set_clock_for_test(long long (*now_ms)(void)) { test_clock = now_ms; }
+void keys_set_clock_for_test(long long (*now_ms)(void)) { clock_set_for_test(now_ms); }
 
 void keys_set_local_charset(TerminalCharset charset)
 {
