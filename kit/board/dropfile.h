@@ -33,6 +33,3 @@ void dropfile_settle_call(void);
 // due).
 extern bool dropfile_name_window_wanted;
 
-// In local mode without a user name: the window in which the operator types
-// the name he is to be known by.  Does nothing otherwise.
-void dropfile_local_name_window(void);

@@ -8,6 +8,7 @@
 #include "kit/board/kit_config.h"
 #include "kit/odkit.h"
 #include "kit/call/sysop_actions.h"
+#include "kit/screen/keys.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,7 @@ void call_watch_start(void)
     last_time_warning = 0;
     od_control.key_moretime = DEFAULT_MORETIME;
     od_control.key_lesstime = DEFAULT_LESSTIME;
+    input_queue_set_filter(call_watch_take_key);   // every key passes the watch first
 }
 
 void call_watch_stop(void) { started = false; }
@@ -172,4 +174,14 @@ bool call_watch_sysop_key(uint8_t scan_code)
         return true;
     }
     return false;
+}
+
+bool call_watch_take_key(const tODInputEvent &event)
+{
+    call_watch_key_seen();
+    // The sysop's keys act from the local keyboard only and never reach the door.
+    if (event.EventType == EVENT_EXTENDED_KEY && !event.bFromRemote &&
+        call_watch_sysop_key(static_cast<uint8_t>(event.chKeyPress)))
+        return true;
+    return !event.bFromRemote && sysop_local_key_blocked();   // keyboard off
 }

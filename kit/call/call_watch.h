@@ -6,12 +6,15 @@
 // timers; ends the call through od_exit.
 #pragma once
 
+#include "kit/odkit.h"
+
 #include <cstdint>
 #include <ctime>
 
 // Starts the watch at the end of od_init: the minutes are counted from the
 // start of the call, the inactivity timer from now, and the time-adjust
-// keys get their defaults (local Up and Down).
+// keys get their defaults (local Up and Down); from here every key passes
+// call_watch_take_key before the queue.
 void call_watch_start(void);
 // Stops the watch (the end of the call has begun).
 void call_watch_stop(void);
@@ -25,6 +28,10 @@ void call_watch(void);
 void call_watch_count_minutes(void);
 // A key from either side: the inactivity timer starts again.
 void call_watch_key_seen(void);
+// The call's look at every key before the queue (the queue's filter): the
+// inactivity timer starts again, and true for a key the door is not to get
+// (a sysop key, which acts here, or a local key while the keyboard is off).
+bool call_watch_take_key(const tODInputEvent &event);
 // While held (the sysop chats or is in a shell) inactivity is not counted;
 // on release the timer starts again.
 void call_watch_hold_inactivity(bool held);

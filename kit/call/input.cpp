@@ -1,6 +1,6 @@
-// Keys from both keyboards as the door reads them: the input queue (a fixed
-// ring shared by the local and the remote side), od_get_input, od_get_key,
-// od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.
+// Keys from both keyboards as the door reads them: od_get_input, od_get_key,
+// od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.  The
+// queue they read from is the screen's (key_queue.cpp).
 #include "kit/screen/keys.h"
 #include "kit/call/call_watch.h"
 #include "kit/line/hangup_signal.h"
@@ -12,44 +12,6 @@
 
 #include <cerrno>
 #include <ctime>
-
-/* ==== The queue ==== */
-
-static tODInputEvent queue[INPUT_QUEUE_SIZE];
-static size_t queue_head;    // oldest event
-static size_t queue_count;
-
-bool input_queue_push(const tODInputEvent &event)
-{
-    call_watch_key_seen();
-    // The sysop's keys act from the local keyboard only and never reach the door.
-    if (event.EventType == EVENT_EXTENDED_KEY && !event.bFromRemote &&
-        call_watch_sysop_key(static_cast<uint8_t>(event.chKeyPress)))
-        return true;
-    if (!event.bFromRemote && sysop_local_key_blocked()) return true;   // keyboard off
-    // Keys typed beyond a full queue are lost, as on a full PC key buffer.
-    if (queue_count == INPUT_QUEUE_SIZE) return false;
-    queue[(queue_head + queue_count) % INPUT_QUEUE_SIZE] = event;
-    queue_count++;
-    return true;
-}
-
-bool input_queue_pop(tODInputEvent *event)
-{
-    if (queue_count == 0) return false;
-    *event = queue[queue_head];
-    queue_head = (queue_head + 1) % INPUT_QUEUE_SIZE;
-    queue_count--;
-    return true;
-}
-
-bool input_queue_empty(void) { return queue_count == 0; }
-
-void input_queue_clear(void)
-{
-    queue_head = 0;
-    queue_count = 0;
-}
 
 /* ==== Reading keys ==== */
 

@@ -78,6 +78,12 @@ static void read_remote(void)
     }
 }
 
+void kernel_set_hooks(void)
+{
+    output_set_watch(od_kernel);
+    line_set_watch(output_wait_watch);
+}
+
 void od_kernel(void)
 {
     read_local();

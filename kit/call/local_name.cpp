@@ -2,6 +2,8 @@
 // user name, the operator types the name he is to be known by.  The preset
 // (the sysop's name) is replaced by a first printable key and edited by a
 // first Backspace; only the byte values 32 to 127 can be typed.
+#include "kit/call/local_name.h"
+
 #include "kit/board/dropfile.h"
 
 #include "kit/odkit.h"

@@ -8,12 +8,14 @@
 #include "kit/call/status_line.h"
 #include "kit/screen/terminal.h"
 #include "kit/call/call_watch.h"
+#include "kit/call/kernel.h"
 #include "kit/board/config_file.h"
 #include "kit/board/dropfile.h"
 #include "kit/board/dropfile_internal.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
 #include "kit/call/end_call.h"
+#include "kit/call/local_name.h"
 #include "kit/board/startup_report.h"
 
 #include <cerrno>
@@ -41,6 +43,7 @@ void od_init(void)
     if (kit_started || in_init) return;   // also a call from the keyword handler
     in_init = true;
 
+    kernel_set_hooks();   // the floors below reach the call through these
     od_control.od_clear_on_exit = true;   // the local screen is left clear
     log_fill_tables();
     kit_config_begin();

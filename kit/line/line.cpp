@@ -50,6 +50,7 @@ static int out_fd = -1;
 static bool stdio_line;
 static bool telnet_line;      // telnet commands in the stream
 static bool socket_out;       // out_fd is a socket: send() without SIGPIPE
+static bool (*watch_while_waiting)(void);   // set by the call (line_set_watch)
 static bool modem_lines;      // TIOCMGET works: DTR and DCD are real
 static bool stream_ended;     // end of stream, hang-up or write error
 static bool termios_saved;
@@ -264,6 +265,8 @@ int line_read(void *buffer, size_t size)
     return 0;
 }
 
+void line_set_watch(bool (*watch)(void)) { watch_while_waiting = watch; }
+
 static ssize_t put_bytes(const char *p, size_t length)
 {
     if (socket_out) return send(out_fd, p, length, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -293,7 +296,7 @@ static void send_pending(bool watched)
             if (r != 0) continue;
             if (!line_carrier()) break;
             // The caller takes nothing: keep the call watched meanwhile.
-            if (watched && line_watch_while_waiting()) continue;
+            if (watched && watch_while_waiting && watch_while_waiting()) continue;
             const long long now = clock_now_ms();
             if (stalled_since < 0) stalled_since = now;
             if (output_abandoned || now - stalled_since >= UNWATCHED_WRITE_MS) {

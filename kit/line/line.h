@@ -29,8 +29,8 @@ bool line_is_stdio(void);
 // Descriptor to poll for bytes from the caller, or -1.
 int line_input_fd(void);
 // Writes all bytes (short writes retried).  Does nothing without a line.
-// While the line takes nothing, line_watch_while_waiting runs; a line that
-// stays full without it is given up after a bounded wait.
+// While the line takes nothing, the watch set by line_set_watch runs; a
+// line that stays full without it is given up after a bounded wait.
 void line_write(const void *data, size_t length);
 // Reads what is waiting, without blocking: bytes read, 0 for none,
 // -1 when the stream ended or hung up (carrier lost).
@@ -45,8 +45,9 @@ void line_drain(uint32_t timeout_ms);
 // Drops DTR, waits up to 5 s for carrier to go, raises DTR again.
 void line_hangup(void);
 
-// Runs the kit's watch while a write waits for a full line (time limit,
-// inactivity, carrier, keys); may end the call.  False when no watch runs
-// (before the call starts or while it ends): the write then gives up after
-// a bounded wait.  Defined by the kit's kernel side.
-bool line_watch_while_waiting(void);
+// The hook the call sets at start: it runs the kit's watch while a write
+// waits for a full line (time limit, inactivity, carrier, keys) and may end
+// the call.  It returns false when no watch runs (before the call starts or
+// while it ends); the write then gives up after a bounded wait, as it does
+// without a hook.
+void line_set_watch(bool (*watch)(void));

@@ -46,14 +46,16 @@ long long keys_now_ms(void);
 // bytes as if they came from one side.
 void keys_set_clock_for_test(long long (*now_ms)(void));
 void input_feed_for_test(bool remote, const char *bytes, size_t length);
-// Runs hook each time the kit is about to block waiting for keys, after
-// output has been flushed (a test looks at the screen and types on).
-void input_set_wait_hook_for_test(void (*hook)(void));
 
 // ---- the input queue ----
 constexpr size_t INPUT_QUEUE_SIZE = 256;
-// Adds an event; false (event dropped) when the queue is full.
+// Adds an event; false (event dropped) when the queue is full.  The filter
+// sees it first.
 bool input_queue_push(const tODInputEvent &event);
+// The hook the call sets at start: it sees every key before the queue and
+// returns true for a key it took (one the door is not to get).  Without
+// one every key is queued.
+void input_queue_set_filter(bool (*filter)(const tODInputEvent &event));
 // Takes the oldest event; false when the queue is empty.
 bool input_queue_pop(tODInputEvent *event);
 bool input_queue_empty(void);

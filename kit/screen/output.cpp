@@ -1,6 +1,6 @@
 // The od_... output operations: each one changes the local screen's cells
 // and tells the remote encoder, so that both screens show the same.  Each
-// runs the kit's watch first (keys, carrier, time limit), as every kit call
+// runs the kit's watch first (the hook the call set at start) (keys, carrier, time limit), as every kit call
 // does, so a call whose time is already used up ends at its first output.  The
 // caller's bytes are buffered and sent in large writes by od_flush_output
 // (run by the kernel before it waits, and at the end of the call) or when
@@ -9,7 +9,6 @@
 
 #include "kit/screen/caller_charset.h"
 #include "kit/screen/encode.h"
-#include "kit/call/kernel.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
@@ -23,6 +22,13 @@ namespace {
 constexpr size_t PRINTF_BUFFER_SIZE = 1024;
 constexpr int TAB_WIDTH = 8;
 constexpr uint8_t ATTR_SCREEN_CLEARING = 2;   // od_control.user_attribute bit
+
+void (*watch_hook)(void);
+
+void run_watch(void)
+{
+    if (watch_hook) watch_hook();
+}
 
 void send_to_line(const void *data, size_t length) { caller_send(data, length); }
 
@@ -87,7 +93,7 @@ void put_text(const char *text)
 
 void od_clr_scr(void)
 {
-    od_kernel();
+    run_watch();
     sync_mode();
     screen_clear();
     if (od_control.user_attribute & ATTR_SCREEN_CLEARING) encode_clear(screen_attr());
@@ -95,14 +101,14 @@ void od_clr_scr(void)
 
 void od_set_color(int foreground, int background)
 {
-    od_kernel();
+    run_watch();
     if (!graphics_or_error()) return;
     screen_set_attr(static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x0F) << 4)));
 }
 
 void od_set_attrib(int attribute)
 {
-    od_kernel();
+    run_watch();
     if (!graphics_or_error()) return;
     if (attribute < 0 || attribute > 0xFF) {
         od_control.od_error = ERR_PARAMETER;
@@ -115,7 +121,7 @@ void od_set_attrib(int attribute)
 // taken as row 23, the window's last, so the status line stays whole.
 void od_set_cursor(int row, int col)
 {
-    od_kernel();
+    run_watch();
     if (!graphics_or_error()) return;
     if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS) {
         od_control.od_error = ERR_PARAMETER;
@@ -126,7 +132,7 @@ void od_set_cursor(int row, int col)
 
 void od_printf(const char *format, ...)
 {
-    od_kernel();
+    run_watch();
     char text[PRINTF_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
@@ -137,16 +143,18 @@ void od_printf(const char *format, ...)
 
 void od_putch(char ch)
 {
-    od_kernel();
+    run_watch();
     sync_mode();
     put_byte(static_cast<uint8_t>(ch));
 }
 
 void od_disp_str(const char *text)
 {
-    od_kernel();
+    run_watch();
     if (text) put_text(text);
 }
+
+void output_set_watch(void (*watch)(void)) { watch_hook = watch; }
 
 void od_flush_output(void)
 {

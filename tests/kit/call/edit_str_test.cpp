@@ -2,6 +2,7 @@
 // buffer and on the screen.  Keys come from the caller's side; a wait hook
 // types the next step each time the editor waits, after looking at the
 // field as the screen shows it at that moment.
+#include "kit/call/kernel.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
