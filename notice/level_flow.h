@@ -1,7 +1,9 @@
 // The steps of the level change flow, for the flow itself and for tests:
-// the user data box, the new-level prompt, the level text's value and the
-// write-back of a record with the new level.
+// the user data box, the new-level prompt, the level text's value and (in
+// level_write.h) the write-back of a record with the new level.
 #pragma once
+
+#include "notice/level_write.h"
 
 #include <cstdint>
 
@@ -15,13 +17,6 @@ uint8_t Enter_New_SE(void);
 // digits up to the first other character); values beyond a billion are held
 // there.
 int32_t Level_From_Text(const char *text);
-
-// Re-reads the stored record at the selection bar (ChangSE) or at byte
-// position pos (ChangSE_atall), sets its Security to New_SE, writes it back
-// in place and flushes it to the file.  Returns 1 when written, 0 when the
-// position holds no whole record (nothing is written then) or a write failed.
-int ChangSE(void);
-int ChangSE_atall(int32_t pos);
 
 // Row 22, column 55: the notice could not be written or posted; the chosen
 // record is no longer in the user file; the write-back failed (after the
