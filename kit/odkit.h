@@ -150,6 +150,13 @@ void ODConfigInit(void);
 void ODMPSEnable(void);
 void ODLogEnable(void);
 
+// ---- paths ----
+// DOS paths as boards write them (C:\RA\NODE1\DOOR.SYS) turned into paths
+// this system can open: a leading drive letter is dropped and backslashes
+// become separators.  Writes the native form of path into out (capacity
+// bytes).  Returns false, leaving out empty, when the result does not fit.
+bool dos_path(const char *path, char *out, size_t capacity);
+
 // ---- start and end of the call ----
 void od_parse_cmd_line(int argc, char *argv[]);
 void od_init(void);

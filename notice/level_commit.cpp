@@ -6,7 +6,6 @@
 // TEMPMSG.TMP at the same moment can never put its text into this post.
 #include "notice/level_commit.h"
 
-#include "kit/board/dos_path.h"
 #include "kit/odkit.h"
 #include "notice/jam.h"
 #include "notice/level_audit.h"

@@ -2,7 +2,6 @@
 // and the protected-user list, draws the main screen and the first page, and
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
-#include "kit/board/dos_path.h"
 #include "kit/odkit.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"

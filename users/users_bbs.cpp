@@ -2,7 +2,7 @@
 // reads and the conversion of the stored length-prefixed name into a C string.
 #include "users/users_bbs.h"
 
-#include "kit/board/dos_path.h"
+#include "kit/odkit.h"
 
 #include <cstddef>
 #include <cstring>

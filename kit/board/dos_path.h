@@ -1,10 +1,5 @@
-// DOS paths as boards write them (C:\RA\NODE1\DOOR.SYS) turned into paths
-// this system can open: a leading drive letter is dropped and backslashes
-// become separators.
+// DOS paths as boards write them: dos_path, declared in the kit's public
+// face (kit/odkit.h) since the door uses it too; defined in dos_path.cpp.
 #pragma once
 
-#include <cstddef>
-
-// Writes the native form of path into out (capacity bytes).  Returns false,
-// leaving out empty, when the result does not fit.
-bool dos_path(const char *path, char *out, size_t capacity);
+#include "kit/odkit.h"
