@@ -1,5 +1,6 @@
-// The kit's background watch, run inside every kit call: collects key bytes
-// from both sides into the input queue and ends the call on carrier loss.
+// The kit's background watch, run whenever the door waits for a key and,
+// during output, at most every 100 ms: collects key bytes from both sides
+// into the input queue and ends the call on carrier loss.
 #pragma once
 
 #include <cstdint>

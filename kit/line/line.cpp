@@ -53,6 +53,7 @@ static bool socket_out;       // out_fd is a socket: send() without SIGPIPE
 static bool (*watch_while_waiting)(void);   // set by the call (line_set_watch)
 static bool modem_lines;      // TIOCMGET works: DTR and DCD are real
 static bool stream_ended;     // end of stream, hang-up or write error
+static bool hung_up_when_polled;   // the last line_read_polled saw a hang-up
 static bool termios_saved;
 static struct termios saved_termios;
 static int saved_out_flags = -1;   // out_fd's flags before O_NONBLOCK
@@ -251,14 +252,22 @@ int line_read(void *buffer, size_t size)
     if (stream_ended) return -1;
     struct pollfd p = {in_fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return 0;
-    if (p.revents & POLLIN) {
+    return line_read_polled(p.revents, buffer, size);
+}
+
+int line_read_polled(short revents, void *buffer, size_t size)
+{
+    if (in_fd < 0) return 0;
+    if (stream_ended) return -1;
+    hung_up_when_polled = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (revents & POLLIN) {
         const ssize_t n = read(in_fd, buffer, size);
         if (n > 0) return telnet_line ? (int)telnet_receive((unsigned char *)buffer, (size_t)n) : (int)n;
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
         stream_ended = true;   // end of stream, or EIO from a hung-up tty
         return -1;
     }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (hung_up_when_polled) {
         stream_ended = true;
         return -1;
     }
@@ -351,6 +360,22 @@ bool line_carrier(void)
     // there any more to answer.
     struct pollfd p = {in_fd, POLLIN, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        stream_ended = true;
+        return false;
+    }
+    return true;
+}
+
+bool line_carrier_polled(void)
+{
+    if (in_fd < 0) return true;
+    if (stream_ended) return false;
+    if (modem_lines) {
+        int bits = 0;
+        if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    }
+    // As in line_carrier: a hang-up ends the call even with bytes waiting.
+    if (hung_up_when_polled) {
         stream_ended = true;
         return false;
     }

@@ -38,6 +38,12 @@ int line_read(void *buffer, size_t size);
 // False once carrier is lost: DCD dropped where the device reports it,
 // end of stream or hang-up otherwise.
 bool line_carrier(void);
+// The same two for a caller that has just polled line_input_fd itself (the
+// kit's watch polls both sides at once): line_read_polled takes the poll's
+// revents instead of polling again, and line_carrier_polled judges a line
+// without DCD by the hang-up that poll reported.
+int line_read_polled(short revents, void *buffer, size_t size);
+bool line_carrier_polled(void);
 // Discards bytes waiting from the caller.
 void line_purge_input(void);
 // Waits until output is sent, at most timeout_ms.
