@@ -83,5 +83,7 @@ void od_init(void)
     dropfile_door32_log_note();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect
-    status_line_start(kit_config_personality());   // names and paging hours are final now
+    // Names and paging hours are final now.  Only a local screen that a
+    // terminal shows gets the status line; nobody would see it otherwise.
+    if (terminal_shows_screen()) status_line_start(kit_config_personality());
 }

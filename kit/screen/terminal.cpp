@@ -226,6 +226,7 @@ void terminal_flush(void)
 }
 
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }
+bool terminal_shows_screen(void) { return active; }
 
 bool terminal_suspend(void)
 {

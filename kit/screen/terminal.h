@@ -16,6 +16,9 @@ void terminal_restore(void);
 void terminal_flush(void);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
+// True when a terminal shows the local screen (taken over, not in silent
+// mode); without one the local screen is seen by nobody.
+bool terminal_shows_screen(void);
 
 // Around the sysop's shell: gives the terminal back in its normal mode
 // (nothing is drawn or read meanwhile), and takes it over again with the
