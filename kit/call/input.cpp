@@ -37,8 +37,10 @@ static void translate_control_key(tODInputEvent *event)
 bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags)
 {
     if (!event) return false;
-    od_kernel();
+    // One pass of the watch either way: the wait's first pass looks
+    // without waiting.
     if (input_queue_empty()) od_kernel_wait(timeout_ms);
+    else od_kernel();
     if (!input_queue_pop(event)) return false;
     if (!(flags & GETIN_RAWCTRL)) translate_control_key(event);
     return true;
