@@ -349,21 +349,11 @@ void line_write(const void *data, size_t length)
 
 bool line_carrier(void)
 {
-    if (in_fd < 0) return true;
-    if (stream_ended) return false;
-    if (modem_lines) {
-        int bits = 0;
-        if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    if (in_fd >= 0 && !stream_ended) {
+        struct pollfd p = {in_fd, POLLIN, 0};
+        hung_up_when_polled = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
-    // Without DCD: a hang-up is the end of the call, even with bytes still
-    // waiting (a hung-up tty reports itself readable), since nobody is
-    // there any more to answer.
-    struct pollfd p = {in_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        stream_ended = true;
-        return false;
-    }
-    return true;
+    return line_carrier_polled();
 }
 
 bool line_carrier_polled(void)
@@ -374,7 +364,9 @@ bool line_carrier_polled(void)
         int bits = 0;
         if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     }
-    // As in line_carrier: a hang-up ends the call even with bytes waiting.
+    // Without DCD: a hang-up is the end of the call, even with bytes still
+    // waiting (a hung-up tty reports itself readable), since nobody is
+    // there any more to answer.
     if (hung_up_when_polled) {
         stream_ended = true;
         return false;
