@@ -7,7 +7,6 @@
 #include "kit/line/clock.h"
 
 #include <cstring>
-#include <ctime>
 
 /* ==== Sequence table ==== */
 
@@ -83,6 +82,7 @@ struct KeyDecoder {
 static KeyDecoder decoders[2];
 static bool local_charset_known;
 static TerminalCharset local_charset = CHARSET_PASS;
+
 long long keys_now_ms(void) { return clock_now_ms(); }
 
 void keys_set_clock_for_test(long long (*now_ms)(void)) { clock_set_for_test(now_ms); }

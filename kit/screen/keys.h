@@ -8,7 +8,7 @@
 // from a UTF-8 caller (caller_charset), characters are turned into GB2312
 // pairs first.
 //
-// The queue (input.cpp) is a fixed ring of events shared by both sides.
+// The queue (key_queue.cpp) is a fixed ring of events shared by both sides.
 #pragma once
 
 #include "kit/line/charset.h"
