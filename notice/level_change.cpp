@@ -2,9 +2,9 @@
 // then for another user's record the reason; the writing steps (notice and
 // write-back, level_commit.h) run as one unit that no forced end of the call
 // cuts apart.  Calls go one way: this prompt flow calls the commit, the
-// commit calls the write (level_write.h).  A level is never changed without its notice: when the notice
-// cannot be written or posted the flow shows so and leaves the record as it
-// is.
+// commit calls the write (level_write.h).  A level is never changed without
+// its notice: when the notice cannot be written or posted the flow shows so
+// and leaves the record as it is.
 #include "notice/level_change.h"
 
 #include "kit/odkit.h"
