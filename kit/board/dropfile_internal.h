@@ -1,6 +1,6 @@
 // Kit-internal side of the door information files: the lines and the
 // EXITINFO.BBS record kept for the write-back at the end of the call, the
-// search for the file, and one reader per kind.  Only doorenv/ uses this.
+// search for the file, and one reader per kind.  Only the kit uses this.
 #pragma once
 
 #include <cstddef>
