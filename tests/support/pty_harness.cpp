@@ -127,6 +127,11 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
         if (pid_ == 0) {
             dup2(err_fd_, 2);
             close(err_fd_);
+            if (!stdout_file_.empty()) {
+                const int out = open(stdout_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || dup2(out, 1) < 0) _exit(125);
+                close(out);
+            }
             if (chdir(dir.c_str()) != 0) _exit(126);
             execve(argv_p[0], argv_p.data(), env_p.data());
             _exit(127);
