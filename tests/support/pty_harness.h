@@ -34,8 +34,8 @@ public:
     // the harness itself).
     void set_program(const std::string &path) { program_ = path; }
     // Sends the door's standard output to the file at path (created or
-    // emptied) instead of the pty, as a board that captures it does; for
-    // DoorSide::Local, before start.
+    // emptied) instead of the pty or /dev/null, as a board that captures
+    // it does; before start.
     void set_stdout_file(const std::string &path) { stdout_file_ = path; }
     // Makes fd (a pty master or a socket, taken over) the caller's end that
     // send, the waits and the screen use; for DoorSide::Board.
