@@ -6,19 +6,29 @@
 
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
+#include "doorkit/safe_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 time_t (*log_clock)(void) = nullptr;
 
 static FILE *log_fp;
 static bool log_closed;   // closed for good: nothing more in this run
+static bool log_tried;    // the file was opened, or could not be
+static bool log_heading_written;
 
 constexpr size_t ENTRY_CAP = 256;     // text of one entry
 constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
+constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
 constexpr int MSG_ERRORLEVEL = 5;
 constexpr int MSG_ENTERING = 11;
+
+static char refusal[ENTRY_CAP];   // why the log file was refused
 
 static const char *const standard_messages[OD_LOG_MESSAGES] = {
     "Carrier lost, exiting door",
@@ -85,24 +95,66 @@ bool od_log_write(const char *text)
     if (!log_fp) return false;
     // Both forms are equally wide: a one-digit hour takes a blank in place
     // of the leading zero.
+    // Entries carry outside text (names, lines of the board's files): no
+    // control byte of it reaches the log or a terminal that shows it.
+    char shown[ENTRY_CAP];
+    safe_text_copy(shown, sizeof shown, text);
     struct tm t = now();
     if (t.tm_hour >= 10)
-        fprintf(log_fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, text);
+        fprintf(log_fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
     else
-        fprintf(log_fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, text);
+        fprintf(log_fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
     return fflush(log_fp) == 0;
+}
+
+// Opens path for appending, creating it without a write bit for others.
+// Only a regular file is taken: the name is not followed when it is a
+// symbolic link (another local user could point it at any file the door's
+// user may write), and a FIFO or device neither blocks the door nor gets
+// the log.  Returns the stream, or null with *refused set when the name is
+// there but is no regular file.
+static FILE *open_regular(const char *path, bool *refused)
+{
+    *refused = false;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LOG_FILE_MODE);
+    if (fd < 0) {
+        *refused = errno == ELOOP || errno == ENXIO || errno == EISDIR;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *refused = true;
+        close(fd);
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "ab");
+    if (!fp) close(fd);
+    return fp;
+}
+
+const char *log_open_file(void)
+{
+    if (od_control.od_logfile_disable || log_fp || log_closed || log_tried) return nullptr;
+    log_tried = true;
+    if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
+
+    char path[NAME_CAP];
+    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) return nullptr;
+    bool refused;
+    log_fp = open_regular(path, &refused);
+    if (!refused) return nullptr;
+    char shown[NAME_CAP];
+    safe_text_copy(shown, sizeof shown, path);
+    snprintf(refusal, sizeof refusal, "Log file %s is not a regular file; going on without a log.", shown);
+    return refusal;
 }
 
 void log_open(void)
 {
     log_fill_tables();
-    if (od_control.od_logfile_disable || log_fp || log_closed) return;
-    if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
-
-    char path[NAME_CAP];
-    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) return;
-    log_fp = fopen(path, "ab");
-    if (!log_fp) return;
+    log_open_file();
+    if (!log_fp || log_heading_written) return;
+    log_heading_written = true;
 
     struct tm t = now();
     fprintf(log_fp, "\r\n----------  %s %02d %s %02d, %s\r\n",
@@ -135,4 +187,6 @@ void log_reset(void)
     if (log_fp) fclose(log_fp);
     log_fp = nullptr;
     log_closed = false;
+    log_tried = false;
+    log_heading_written = false;
 }

@@ -64,7 +64,11 @@ void od_init(void)
     // Silent mode hides the local display of a remote call only: a local
     // call has no other screen, and the sysop could neither see nor end it.
     if (od_control.baud == 0) od_control.od_silent_mode = false;
-    terminal_start();
+    // The log is opened before the local console is taken over, so that a
+    // log file refused is said where the sysop sees it.
+    const char *log_refused = od_control.od_logfile ? log_open_file() : nullptr;
+    if (log_refused) startup_note(log_refused);
+    terminal_start(log_refused);
     if (!exit_handler_registered) {
         atexit(exit_handler);
         exit_handler_registered = true;

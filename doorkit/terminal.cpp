@@ -171,7 +171,7 @@ int choose_terminal(void)
 
 }  // namespace
 
-void terminal_start(void)
+void terminal_start(const char *note)
 {
     if (active || od_control.od_silent_mode) return;
     const int fd = choose_terminal();
@@ -199,6 +199,10 @@ void terminal_start(void)
         std::atexit(restore_at_exit);
     }
     install_handlers();
+    if (note && !device_same(out_fd, STDOUT_FILENO)) {
+        write_all(out_fd, note, std::strlen(note));
+        write_all(out_fd, "\r\n", 2);
+    }
     tcsetattr(in_fd, TCSANOW, &raw);
     raw_termios = raw;
     active = 1;

@@ -7,8 +7,11 @@
 #include <string>
 
 // Takes over the terminal if there is one (raw mode, restored at exit and on
-// signals).  Without a terminal, or in silent mode, nothing is drawn.
-void terminal_start(void);
+// signals).  Without a terminal, or in silent mode, nothing is drawn.  A
+// note (null for none) is first written on the terminal's own screen, where
+// it is seen again when the call ends, unless the terminal is standard
+// output, which had it already (startup_note).
+void terminal_start(const char *note = nullptr);
 // Gives the terminal back in the state it was found in.  Safe to call twice
 // and from a signal handler.
 void terminal_restore(void);

@@ -139,21 +139,24 @@ static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
 static uint8_t SubTxt[SUBFIELD_SIZE];
 static size_t Sub_Len;
 
+// Closes the base's files; the text's descriptor is the caller's.
 static void close_all(void)
 {
-    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
+    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd};
     for (int *fd : fds) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
+    Txt_Fd = -1;
 }
 
-// Opens the four files; 1 when all are open.
-static int open_all(const char *JamFile, const char *text_file)
+// Opens the base's three files, with text_fd as the text; 1 when all are
+// open.
+static int open_all(const char *JamFile, int text_fd)
 {
     char HmbTxt[PATH_SIZE];
-    Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
-    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    Jhr_Fd = Jdt_Fd = Jdx_Fd = -1;
+    Txt_Fd = text_fd;
     if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
@@ -370,15 +373,10 @@ static int32_t append_message(const UserMsg &Head)
     return -1;
 }
 
-int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
+int32_t Write_Jam_Msg_From(const char *JamFile, const UserMsg &Head, int text_fd)
 {
-    char text_file[MSG_FILE_NAME_SIZE];
-    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
-    memcpy(text_file, Head.MsgFileName, length);
-    text_file[length] = 0;
-
     int32_t result = -1;
-    if (!open_all(JamFile, text_file)) {
+    if (!open_all(JamFile, text_fd)) {
         Jam_Last_Failure = Txt_Fd < 0 ? JAM_TEXT_MISSING : JAM_BASE_MISSING;
     } else if (!lock_base(Jhr_Fd)) {
         Jam_Last_Failure = JAM_LOCK_NOT_HAD;
@@ -389,5 +387,18 @@ int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
     }
     if (result >= 0) Jam_Last_Failure = JAM_POSTED;
     close_all();
+    return result;
+}
+
+int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
+{
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+
+    const int text_fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    const int32_t result = Write_Jam_Msg_From(JamFile, Head, text_fd);
+    if (text_fd >= 0) close(text_fd);
     return result;
 }

@@ -127,3 +127,8 @@ extern Jam_Failure Jam_Last_Failure;
 // same address among the base's last messages so that no two are alike.
 // Jam_Last_Failure tells why nothing was written.
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head);
+// WriteJamMsg with the text read from text_fd, a file the caller holds open
+// (from its start, whatever its offset), instead of by Head.MsgFileName:
+// the door posts a file it created itself, never whatever the name leads to
+// by the time of the post.  text_fd stays open.
+int32_t Write_Jam_Msg_From(const char *JamFile, const UserMsg &Head, int text_fd);
