@@ -4,6 +4,7 @@
 // handler then hands the caller back to the board.
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
+#include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     Out_All_Disp();
     Cur_NO = 0;
     Out_Hot();
+    Check_Notice_Base_At_Start();
 
     Command_Loop();
     return 0;
