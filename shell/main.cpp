@@ -30,7 +30,10 @@ constexpr size_t CWD_SIZE = 256;
 static void Show_User_File_Tried(int error)
 {
     if (!users_full_path[0]) {
-        od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+        if (const char *dir = od_config_missing_dir())
+            od_printf("\r\n用户文件: 没有找到配置文件 door.cfg (在 %s 中找过)", dir);
+        else
+            od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
         return;
     }
     char native[USERS_PATH_SIZE];
