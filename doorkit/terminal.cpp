@@ -90,8 +90,10 @@ TerminalCharset charset = CHARSET_PASS;
 constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
-// Alternate screen on, colours reset, screen cleared.
-const char kTakeOver[] = "\x1b[?1049h\x1b[0m\x1b[2J\x1b[H";
+// Alternate screen on, colours set to the door's light grey on black (not
+// the terminal's defaults, which may be a white background), screen
+// cleared in them.
+const char kTakeOver[] = "\x1b[?1049h\x1b[0;37;40m\x1b[2J\x1b[H";
 // Colours reset, cursor shown, main screen back.
 const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
