@@ -227,6 +227,23 @@ void terminal_flush(void)
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
 
+void terminal_show_note(int row, const char *text, uint8_t attr)
+{
+    if (!active || suspended) return;
+    std::string out;
+    move_cursor(row, 1, out);
+    set_attr(attr, out);
+    for (int col = 1; *text && col <= SCREEN_COLS; ++text, ++col) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    }
+    write_all(out_fd, out.data(), out.size());
+    // The cells stay as the screen holds them, so the note stays until
+    // they change; only the cursor and colour are no longer known.
+    drawn_row = drawn_col = 0;
+    drawn_attr = -1;
+}
+
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }
 
 bool terminal_suspend(void)

@@ -2,7 +2,8 @@
 // the local console as the door prints them: the TCP line's real reason
 // (the connect's own error, the resolver's own text), -P and -B given one
 // without the other, a -D path that is a file or a missing directory, and
-// the local-mode hint left out when local mode was asked for.
+// the local-mode hint left out when local mode was asked for; and a log that
+// cannot be opened, said once on the local console.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -130,6 +131,46 @@ TEST(StartupReport, NoLocalModeHintWhenLocalModeWasAsked)
 
     const std::string remote = report({"-B", "38400", "-P", "0", "-C", "NONE.CFG"});
     EXPECT_NE(remote.find(HINT), std::string::npos) << remote;
+}
+
+// A door directory the door cannot write: the door runs without a log and
+// the local console says so once, on row 23, naming the log and the cause;
+// the caller is never shown it.
+TEST(StartupReport, NoLogSaidOnTheLocalConsole)
+{
+    const char setpriv[] = "/usr/bin/setpriv";
+    if (geteuid() == 0 && access(setpriv, X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run the door without root's file rights";
+    for (DoorSide side : {DoorSide::Local, DoorSide::Caller}) {
+        SCOPED_TRACE(side == DoorSide::Local ? "local" : "caller");
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), three_user_board()));
+        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+        DoorRun run;
+        std::vector<std::string> args = {"-L", "-USERNAME", "Sysop"};
+        if (side == DoorSide::Caller) args = {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+        if (geteuid() == 0) {
+            run.set_program(setpriv);
+            args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", ZEVOZIVU_BIN});
+        }
+        ASSERT_TRUE(run.start(dir.path(), args, side));
+        ASSERT_TRUE(run.wait_for_text("菜 单：")) << run.screen().dump();
+        const std::string note = "No log: " + dir.path() + "/ZEVOZIVU.LOG: Permission denied";
+        if (side == DoorSide::Local) {
+            EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(23, note); }, 2000))
+                << run.screen().dump();
+            run.send("\x1b[B");   // the door's own drawing leaves it standing
+            run.settle(300);
+            EXPECT_TRUE(run.screen().row_contains(23, note)) << run.screen().dump();
+        } else {
+            run.settle(500);
+            EXPECT_FALSE(run.screen().contains("No log")) << run.screen().dump();
+        }
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(), 0);
+        chmod(dir.path().c_str(), 0755);
+        EXPECT_FALSE(access(dir.file("ZEVOZIVU.LOG").c_str(), F_OK) == 0);
+    }
 }
 
 }  // namespace
