@@ -24,14 +24,6 @@ const std::string OWN_OK = "-OK- 不要告诉别人! －K.TR";
 const std::string LEVEL_PROMPT = "新的级别数";
 const char SETPRIV[] = "/usr/bin/setpriv";
 
-std::vector<std::string> log_entries(const std::string &path)
-{
-    std::vector<std::string> entries;
-    for (const std::string &line : read_crlf_lines(path))
-        if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
-    return entries;
-}
-
 bool has_entry(const std::vector<std::string> &entries, const std::string &text)
 {
     for (const std::string &e : entries)
