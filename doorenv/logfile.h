@@ -3,22 +3,19 @@
 // the open log stream.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 
 // Fills od_logfile_messages, od_day and od_month where an entry is unset.
 void log_fill_tables(void);
-// Opens the log file for appending (before the local console is taken
-// over), unless logging is off.  A name that is there but is no regular
-// file (a symbolic link, a FIFO, a device, a directory) is refused: then
-// the call goes on without a log, and the returned text says so (to be
-// shown once); otherwise null.  A file that cannot be opened for another
-// reason gives no log and null.
-const char *log_open_file(void);
-// At the end of start-up: opens the log if log_open_file did not, and
-// writes the heading and the "entering door" entry.  Does nothing when
-// logging is off or the file could not be opened (then nothing is logged
-// in this run).
+// Opens the log at the end of start-up and writes the heading and the
+// "entering door" entry.  Does nothing when logging is off or the file
+// cannot be opened (then nothing is logged in this run).
 void log_open(void);
+// Why log_open could not open the log ("No log: <absolute path>: <cause>"),
+// or null when it was opened or logging is off.
+constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;
+const char *log_open_failure(void);
 // Writes the closing entry (index into od_control.od_logfile_messages, or -1
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
 // Nothing more is written in this run.

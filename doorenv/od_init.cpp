@@ -57,18 +57,14 @@ void od_init(void)
         line_device_name(device, sizeof device);
         char detail[STARTUP_DETAIL_SIZE] = "";
         startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
-        startup_detail_add(detail, strerror(error));
+        startup_detail_add(detail, line_connect_error_text(error));
         startup_fail("Unable to access serial port, cannot continue.\n", detail);
     }
 
     // Silent mode hides the local display of a remote call only: a local
     // call has no other screen, and the sysop could neither see nor end it.
     if (od_control.baud == 0) od_control.od_silent_mode = false;
-    // The log is opened before the local console is taken over, so that a
-    // log file refused is said where the sysop sees it.
-    const char *log_refused = od_control.od_logfile ? log_open_file() : nullptr;
-    if (log_refused) startup_note(log_refused);
-    terminal_start(log_refused);
+    terminal_start();
     if (!exit_handler_registered) {
         atexit(exit_handler);
         exit_handler_registered = true;
@@ -81,6 +77,7 @@ void od_init(void)
 
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();
+    if (const char *note = log_open_failure()) startup_note(note);
     dropfile_door32_log_note();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect

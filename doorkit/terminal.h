@@ -4,19 +4,21 @@
 
 #include "doorkit/charset.h"
 
+#include <cstdint>
 #include <string>
 
 // Takes over the terminal if there is one (raw mode, restored at exit and on
-// signals).  Without a terminal, or in silent mode, nothing is drawn.  A
-// note (null for none) is first written on the terminal's own screen, where
-// it is seen again when the call ends, unless the terminal is standard
-// output, which had it already (startup_note).
-void terminal_start(const char *note = nullptr);
+// signals).  Without a terminal, or in silent mode, nothing is drawn.
+void terminal_start(void);
 // Gives the terminal back in the state it was found in.  Safe to call twice
 // and from a signal handler.
 void terminal_restore(void);
 // Draws the cells of the local screen that changed since the last call.
 void terminal_flush(void);
+// Draws text (ASCII; other bytes as '?') at row, column 1 of the terminal
+// alone, not into the local screen's cells: the caller never gets it, and
+// it stays until those cells change or the screen is drawn anew.
+void terminal_show_note(int row, const char *text, uint8_t attr);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
 

@@ -1,13 +1,15 @@
 // The log is only ever a regular file: a symbolic link planted under its
 // name (pointing at another file or at nothing) is not followed, and a FIFO
 // does not hold the door before its first screen.  The door goes on without
-// a log and says so once, on the local console and in the start-up report
-// on standard output.
+// a log and says so once, on the local console and, when the board keeps
+// the door's standard output in a file, there.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -16,7 +18,6 @@
 namespace {
 
 const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
-const std::string REFUSED = "Log file ZEVOZIVU.LOG is not a regular file; going on without a log.";
 const std::string VICTIM_TEXT = "another user's file\n";
 
 size_t count_of(const std::string &text, const std::string &needle)
@@ -63,9 +64,12 @@ TEST_P(LogFilePlanted, IsRefusedAndTheDoorGoesOn)
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
 
-    EXPECT_EQ(count_of(run.output(), REFUSED), 1u) << "on the local console";
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(board.path().c_str(), real), nullptr);
+    const std::string refused = std::string("No log: ") + real + "/ZEVOZIVU.LOG: not a regular file";
+    EXPECT_EQ(count_of(run.output(), refused), 1u) << "on the local console";
     if (c.stdout_to_file) {
-        EXPECT_EQ(count_of(read_file(board.file("stdout.txt")), REFUSED), 1u);
+        EXPECT_EQ(count_of(read_file(board.file("stdout.txt")), refused), 1u);
     }
     struct stat st;
     ASSERT_EQ(lstat(log.c_str(), &st), 0);
