@@ -167,10 +167,14 @@ TEST_F(Installed, CopyrightFileHoldsTheLicence)
 }
 
 // Makes the Debian package in out with cpack, as a packager would; the path
-// of the .deb, or "" with the log in *log.
+// of the .deb, or "" with the log in *log.  cpack first brings the build
+// tree up to date, so the test programs that package take turns (flock,
+// from util-linux, where it is there).
 std::string make_debian_package(const TempDir &out, std::string *log)
 {
-    if (!run_shell("cd " + shell_quoted(BUILD_DIR) + " && " + CPACK_BIN +
+    const std::string turn =
+        on_path("flock") ? "flock " + shell_quoted(std::string(BUILD_DIR) + "/cpack.lock") + " " : "";
+    if (!run_shell("cd " + shell_quoted(BUILD_DIR) + " && " + turn + CPACK_BIN +
                        " -G DEB --config CPackConfig.cmake -B " + shell_quoted(out.path()) + " 2>&1",
                    log))
         return "";
