@@ -15,22 +15,22 @@
 
 namespace {
 
+// Arguments: a directory for the empty mounts, the source copy, a command.
 // Hides every file of GoogleTest's Debian packages (libgtest-dev,
-// libgmock-dev) that a build could find, then runs the rest of the command
-// line in the source copy.
+// libgmock-dev) that a build could find, then runs the command in the copy.
 const char *const kHideGoogleTest = R"(set -e
-empty_dir=$(mktemp -d)
-empty_file=$(mktemp)
+mkdir -p "$1/empty_dir"
+: > "$1/empty_file"
 for d in /usr/include/gtest /usr/include/gmock /usr/lib/*/cmake/GTest; do
-    [ -d "$d" ] && mount --bind "$empty_dir" "$d"
+    if [ -d "$d" ]; then mount --bind "$1/empty_dir" "$d"; fi
 done
 for f in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/lib/*/pkgconfig/gtest*.pc \
          /usr/lib/*/pkgconfig/gmock*.pc; do
-    [ -f "$f" ] && mount --bind "$empty_file" "$f"
+    if [ -f "$f" ]; then mount --bind "$1/empty_file" "$f"; fi
 done
 [ ! -e /usr/include/gtest/gtest.h ] || { echo "GoogleTest still visible"; exit 99; }
-cd "$1"
-shift
+cd "$2"
+shift 2
 "$@"
 )";
 
@@ -45,12 +45,15 @@ std::string in_mount_namespace()
 
 TEST(FreshMachine, DemoBuildsTheDoorWithoutGoogleTest)
 {
+    TempDir work;
     std::string probe;
-    if (!run_shell(in_mount_namespace() + " sh -c 'mount --bind /tmp /mnt' 2>&1", &probe))
+    if (!run_shell("mkdir " + quoted(work.file("a")) + " " + quoted(work.file("b")) + " && " +
+                       in_mount_namespace() + " mount --bind " + quoted(work.file("a")) + " " +
+                       quoted(work.file("b")) + " 2>&1",
+                   &probe))
         GTEST_SKIP() << "no mount namespace here (unshare -m from util-linux needs root, "
                         "unshare -rm unprivileged user namespaces): " << probe;
 
-    TempDir work;
     const std::string src = work.file("src");
     std::string log;
     ASSERT_TRUE(run_shell("mkdir " + quoted(src) + " && tar -C " + quoted(SOURCE_DIR) +
@@ -60,7 +63,8 @@ TEST(FreshMachine, DemoBuildsTheDoorWithoutGoogleTest)
         << log;
     std::ofstream(work.file("hide-gtest.sh")) << kHideGoogleTest;
     const std::string run = "env CMAKE_BUILD_PARALLEL_LEVEL=4 " + in_mount_namespace() + " sh " +
-                            quoted(work.file("hide-gtest.sh")) + " " + quoted(src) + " ";
+                            quoted(work.file("hide-gtest.sh")) + " " + quoted(work.path()) + " " +
+                            quoted(src) + " ";
 
     // The test workflow stops at its configure step and says what to install.
     std::string workflow;
