@@ -178,6 +178,11 @@ int Commit_Level_Change(int32_t pos, bool own, const char *reason)
     return 1;
 }
 
+bool Notice_Base_Path(char *out, size_t capacity)
+{
+    return dos_path(JamName, out, capacity);
+}
+
 /* ==== The table ==== */
 
 void Redraw_User_Row(int32_t pos)
