@@ -20,7 +20,8 @@
 #include <unistd.h>
 
 constexpr size_t PATH_SIZE = 1024;
-constexpr size_t INDEX_CHUNK_RECORDS = 4096;   // 32 KiB of index a read
+constexpr size_t INDEX_CHUNK_RECORDS = 8192;   // 64 KiB of index a read
+constexpr size_t SCAN_BLOCK = 256;              // records tested at once
 constexpr size_t SUBFIELD_SIZE = 2048;         // the subfields looked at
 constexpr size_t TEXT_SIZE = 4096;             // a notice takes under 1 KiB
 constexpr uint32_t ATTRIB_DELETED = 0x80000000u;
@@ -185,8 +186,11 @@ int Parse_Notice_Text(const char *text, size_t length, HistoryEntry *entry)
 // The open base and the buffers of one reading.
 static int Jhr_Fd = -1, Jdt_Fd = -1, Jdx_Fd = -1;
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len;
-static JDXStru Index_Chunk[INDEX_CHUNK_RECORDS];
-static uint8_t Subfields[SUBFIELD_SIZE];
+// The index records of one chunk as words: checksum, header offset, ...
+alignas(64) static uint32_t Index_Words[2 * INDEX_CHUNK_RECORDS];
+static_assert(sizeof(JDXStru) == 2 * sizeof(uint32_t));
+static uint8_t Header_Read[sizeof(JAMHDRrecord) + SUBFIELD_SIZE];
+static uint8_t *const Subfields = Header_Read + sizeof(JAMHDRrecord);
 static char Text[TEXT_SIZE];
 
 // Finds the first subfield of type in the Subfields read (length bytes):
@@ -215,17 +219,19 @@ static bool find_subfield(size_t length, uint16_t type, const uint8_t **data, si
 static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
                        HistoryEntry *entry)
 {
+    // The header and the first SUBFIELD_SIZE bytes behind it in one read:
+    // the names come early in every header.
     JAMHDRrecord header;
     if (pos < (uint32_t)JAM_BASE_HEADER_SIZE || (int64_t)pos + (int64_t)sizeof header > Jhr_Len)
         return 0;
-    if (!read_block(Jhr_Fd, pos, &header, sizeof header)) return 0;
+    int64_t behind = Jhr_Len - (int64_t)pos - (int64_t)sizeof header;
+    size_t got = behind < (int64_t)SUBFIELD_SIZE ? (size_t)behind : SUBFIELD_SIZE;
+    if (!read_block(Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
+    memcpy(&header, Header_Read, sizeof header);
     if (memcmp(header.Signature, "JAM", 4) != 0) return 0;
     if ((uint32_t)header.Attrib & ATTRIB_DELETED) return 0;
-    int64_t behind = Jhr_Len - (int64_t)pos - (int64_t)sizeof header;
     if ((int64_t)header.SubFieldLen > behind) return 0;
-    size_t sub_length = header.SubFieldLen < SUBFIELD_SIZE ? header.SubFieldLen : SUBFIELD_SIZE;
-    if (!read_block(Jhr_Fd, (int64_t)pos + (int64_t)sizeof header, Subfields, sub_length))
-        return 0;
+    size_t sub_length = header.SubFieldLen < got ? header.SubFieldLen : got;
 
     const uint8_t *to, *from;
     size_t to_length, from_length;
@@ -271,6 +277,37 @@ static History_Result open_base(const char *jam_file)
     return HISTORY_READ;
 }
 
+// Four index words, compared at once (the compiler's vector extension).
+typedef uint32_t Word_Vector __attribute__((vector_size(16)));
+
+// Whether one of the n index records from record `first` of Index_Words
+// holds the checksum crc.  Most of the index is other users' records, so a
+// whole block is tested at a time, both words of each record four at once
+// and without a branch (a header offset that happens to equal crc only
+// costs a closer look).  Only a block that holds the checksum is looked at
+// record by record.
+static bool holds_crc(size_t first, size_t n, uint32_t crc)
+{
+    const uint32_t *words = Index_Words + 2 * first;
+    if (n == SCAN_BLOCK) {
+        // Four vectors a step: a cache line of index, compared in parallel.
+        const Word_Vector want = {crc, crc, crc, crc};
+        Word_Vector hit = {0, 0, 0, 0};
+        for (size_t i = 0; i < 2 * SCAN_BLOCK; i += 16) {
+            Word_Vector a, b, c, d;
+            memcpy(&a, words + i, sizeof a);
+            memcpy(&b, words + i + 4, sizeof b);
+            memcpy(&c, words + i + 8, sizeof c);
+            memcpy(&d, words + i + 12, sizeof d);
+            hit |= (Word_Vector)((a == want) | (b == want) | (c == want) | (d == want));
+        }
+        return (hit[0] | hit[1] | hit[2] | hit[3]) != 0;
+    }
+    uint32_t hit = 0;
+    for (size_t i = 0; i < n; i++) hit |= words[2 * i] == crc;
+    return hit != 0;
+}
+
 History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
                                   HistoryEntry *entries, int max, int *filled, int32_t *total)
 {
@@ -289,18 +326,26 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
     for (int64_t end = records; end > 0;) {
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
-        if (!read_block(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Chunk,
+        if (!read_block(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
                         count * sizeof(JDXStru))) {
             result = HISTORY_BASE_DAMAGED;   // the index shrank under us
             break;
         }
-        for (size_t k = count; k-- > 0;) {
-            if ((uint32_t)Index_Chunk[k].UserCrc != crc) continue;
-            HistoryEntry entry;
-            if (!read_notice((uint32_t)Index_Chunk[k].HdrOfs, user_name, name_length, &entry))
+        for (size_t block_end = count; block_end > 0;) {
+            size_t block = block_end > SCAN_BLOCK ? block_end - SCAN_BLOCK : 0;
+            if (!holds_crc(block, block_end - block, crc)) {
+                block_end = block;
                 continue;
-            if (*total >= skip && *filled < max) entries[(*filled)++] = entry;
-            (*total)++;
+            }
+            for (size_t k = block_end; k-- > block;) {
+                if (Index_Words[2 * k] != crc) continue;
+                HistoryEntry entry;
+                if (!read_notice(Index_Words[2 * k + 1], user_name, name_length, &entry))
+                    continue;
+                if (*total >= skip && *filled < max) entries[(*filled)++] = entry;
+                (*total)++;
+            }
+            block_end = block;
         }
         end = start;
     }
