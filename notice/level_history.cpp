@@ -8,15 +8,14 @@
 #include "notice/level_history.h"
 
 #include "notice/crc32.h"
+#include "notice/file_block.h"
 #include "notice/jam.h"
 #include "notice/notice_text.h"
 #include "users/gb_text.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 constexpr size_t PATH_SIZE = 1024;
@@ -40,21 +39,6 @@ static const char Frame_Edge[] = "┃";
 
 /* ==== File helpers ==== */
 
-// A whole block at pos: 1 done, 0 short or failed.
-static int read_block(int fd, int64_t pos, void *data, size_t length)
-{
-    uint8_t *p = (uint8_t *)data;
-    while (length > 0) {
-        ssize_t n = pread(fd, p, length, (off_t)pos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        p += n;
-        pos += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
-
 // Opens base + ext for reading; -1 when it cannot be opened or is not a
 // regular file (a FIFO in its place must not stop the door: the open does
 // not wait, and the file is refused).  *length gets its size.
@@ -65,13 +49,12 @@ static int open_part(const char *base, const char *ext, int64_t *length, bool *i
     if (n <= 0 || (size_t)n >= sizeof path) return -1;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *length = file_length(fd);
+    if (*length < 0) {
         *irregular = true;
         close(fd);
         return -1;
     }
-    *length = (int64_t)st.st_size;
     return fd;
 }
 
@@ -226,7 +209,7 @@ static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
         return 0;
     int64_t behind = Jhr_Len - (int64_t)pos - (int64_t)sizeof header;
     size_t got = behind < (int64_t)SUBFIELD_SIZE ? (size_t)behind : SUBFIELD_SIZE;
-    if (!read_block(Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
+    if (!read_at(Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
     memcpy(&header, Header_Read, sizeof header);
     if (memcmp(header.Signature, "JAM", 4) != 0) return 0;
     if ((uint32_t)header.Attrib & ATTRIB_DELETED) return 0;
@@ -242,7 +225,7 @@ static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
 
     uint32_t offset = (uint32_t)header.Offset, text_length = (uint32_t)header.TxtLen;
     if (text_length >= TEXT_SIZE || (int64_t)offset + (int64_t)text_length > Jdt_Len) return 0;
-    if (!read_block(Jdt_Fd, offset, Text, text_length)) return 0;
+    if (!read_at(Jdt_Fd, offset, Text, text_length)) return 0;
     if (!Parse_Notice_Text(Text, text_length, entry)) return 0;
     memcpy(entry->FromWho, from, from_length);
     entry->FromWho[from_length] = 0;
@@ -271,7 +254,7 @@ static History_Result open_base(const char *jam_file)
     if (irregular) return HISTORY_BASE_DAMAGED;
     if (Jhr_Fd < 0 || Jdt_Fd < 0 || Jdx_Fd < 0) return HISTORY_BASE_MISSING;
     uint8_t signature[4];
-    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_block(Jhr_Fd, 0, signature, sizeof signature) ||
+    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_at(Jhr_Fd, 0, signature, sizeof signature) ||
         memcmp(signature, "JAM", 4) != 0)
         return HISTORY_BASE_DAMAGED;
     return HISTORY_READ;
@@ -326,7 +309,7 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
     for (int64_t end = records; end > 0;) {
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
-        if (!read_block(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
+        if (!read_at(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
                         count * sizeof(JDXStru))) {
             result = HISTORY_BASE_DAMAGED;   // the index shrank under us
             break;

@@ -27,15 +27,11 @@ const std::string TITLE = "级别记录: ";
 
 constexpr uint8_t attr(int fg, int bg) { return (uint8_t)(fg + 16 * bg); }
 
+// Sysop, 张伟 and Tom, then 李娜 and SYSOP (whose checksum is Sysop's).
 std::vector<BoardUser> board_users()
 {
-    std::vector<BoardUser> users(5);
-    users[0].name = "Sysop";
-    users[0].security = 255;
-    users[1].name = "张伟";
-    users[1].security = 50;
-    users[2].name = "Tom";
-    users[2].security = 10;
+    std::vector<BoardUser> users = three_user_board();
+    users.resize(5);
     users[3].name = "李娜";
     users[3].security = 30;
     users[4].name = "SYSOP";
