@@ -20,7 +20,7 @@
 
 constexpr size_t PATH_SIZE = 1024;
 constexpr size_t INDEX_CHUNK_RECORDS = 8192;   // 64 KiB of index a read
-constexpr size_t SCAN_BLOCK = 256;              // records tested at once
+constexpr size_t SCAN_BLOCK = 256;             // records tested at once
 constexpr size_t SUBFIELD_SIZE = 2048;         // the subfields looked at
 constexpr size_t TEXT_SIZE = 4096;             // a notice takes under 1 KiB
 constexpr uint32_t ATTRIB_DELETED = 0x80000000u;
@@ -310,8 +310,12 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
         if (!read_at(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
-                        count * sizeof(JDXStru))) {
-            result = HISTORY_BASE_DAMAGED;   // the index shrank under us
+                     count * sizeof(JDXStru))) {
+            // The index shrank under us (a base packed meanwhile): what was
+            // found may no longer be there.
+            result = HISTORY_BASE_DAMAGED;
+            *filled = 0;
+            *total = 0;
             break;
         }
         for (size_t block_end = count; block_end > 0;) {
