@@ -8,7 +8,7 @@
 
 constexpr size_t NAME_TEXT_SIZE = 36;    // a stored name: up to 35 bytes
 constexpr size_t TYPED_TEXT_SIZE = 12;   // the level field: up to 6
-constexpr size_t ENTRY_SIZE = 160;
+constexpr size_t ENTRY_SIZE = 320;   // room for a base check's cause
 
 // Copies text for a log line, cut to size - 1 bytes.  A control byte (a
 // damaged or hostile record) would break the line or the log's layout: it
@@ -74,6 +74,11 @@ void Audit_Out_Of_Range(const char *name, const char *typed)
 void Audit_Notice_Failed(const char *name, Audit_Failure why)
 {
     not_changed(name, "notice failed, ", failure_text(why));
+}
+
+void Audit_Base_Unusable(const char *name, const char *why)
+{
+    not_changed(name, "notice base not usable, ", why);
 }
 
 void Audit_Not_Changed(const char *name, Audit_Failure why)

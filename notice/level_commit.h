@@ -6,7 +6,6 @@
 // user file then does not get.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 // Gives the record at byte position pos the level New_SE.  own: the record
@@ -15,10 +14,6 @@
 // chosen record with its name converted.  Returns 1 when the record was
 // written, 0 when it was not (what happened is shown on row 22 and logged).
 int Commit_Level_Change(int32_t pos, bool own, const char *reason);
-
-// The notice base's path (JamName, a board's DOS form turned into this
-// system's) into out; false, out empty, when it does not fit.
-bool Notice_Base_Path(char *out, size_t capacity);
 
 // Reads the record at pos again and draws its row of the page table, when
 // the record is on the page shown.

@@ -7,8 +7,8 @@
 #include "shell/history_window.h"
 
 #include "doorkit/odkit.h"
-#include "notice/level_commit.h"
 #include "notice/level_history.h"
+#include "notice/notice_base.h"
 #include "users/gb_text.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"

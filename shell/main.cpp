@@ -4,6 +4,7 @@
 // handler then hands the caller back to the board.
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
+#include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
@@ -29,7 +30,10 @@ constexpr size_t CWD_SIZE = 256;
 static void Show_User_File_Tried(int error)
 {
     if (!users_full_path[0]) {
-        od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+        if (const char *dir = od_config_missing_dir())
+            od_printf("\r\n用户文件: 没有找到配置文件 door.cfg (在 %s 中找过)", dir);
+        else
+            od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
         return;
     }
     char native[USERS_PATH_SIZE];
@@ -78,6 +82,7 @@ int main(int argc, char *argv[])
     Out_All_Disp();
     Cur_NO = 0;
     Out_Hot();
+    Check_Notice_Base_At_Start();
 
     Command_Loop();
     return 0;

@@ -293,6 +293,10 @@ TEST_P(LevelHistory, DamagedOrMissingBase)
         DoorRun r;
         ASSERT_TRUE(r.start(d.path(), door_args(), GetParam()));
         ASSERT_TRUE(r.wait_for_text(MENU));
+        // Start-up says for two seconds that no notice can be posted.
+        ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(22, "通知信区不能用"); }));
+        ASSERT_TRUE(r.wait_until([&] { return !r.screen().row_contains(22, "通知信区不能用"); }));
+        r.settle(200);
         r.send(DOWN);
         r.settle(300);
         std::string shown = r.screen().text(3, 1, 80);
