@@ -205,7 +205,7 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
     for (int row : {1, 2}) {   // 李娜; then SYSOP, whose checksum is Sysop's
         open_history(row);
         EXPECT_EQ(s.text(4, 1, 57), padded("没有记录")) << s.dump();
-        EXPECT_FALSE(s.text(3, 1, 57).find("页") != std::string::npos);
+        EXPECT_EQ(s.text(3, 1, 57).find("页"), std::string::npos) << "no page without entries";
         EXPECT_TRUE(window_colours());
         close_history();
     }
