@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,7 +160,18 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     EXPECT_EQ(base[0].sub(3), "张伟");
     EXPECT_EQ(base[0].sub(0), kDemoAddress);
     EXPECT_EQ(base[0].sub(6), "=== 降级通知单 === ");
-    EXPECT_EQ(base[0].text, notice) << "the message text is the notice file";
+    EXPECT_EQ(base[0].sub(2000), "CHRS: GB2312 2") << "the charset kludge";
+    // The message text is the notice file with JAM's line ends: CR alone
+    // after every line, the Origin line too; the file keeps its CR LF and
+    // its last line without a line end.
+    std::string posted;
+    for (size_t at = 0, end; at <= notice.size(); at = end + 2) {
+        end = std::min(notice.find("\r\n", at), notice.size());
+        posted += notice.substr(at, end - at) + "\r";
+    }
+    EXPECT_EQ(base[0].text, posted);
+    EXPECT_EQ(base[0].text.find('\n'), std::string::npos);
+    EXPECT_TRUE(notice.ends_with(std::string("(") + kDemoAddress + ")")) << notice;
 }
 
 // Typed levels: what is taken; 0 in any form changes nothing silently, and
