@@ -91,6 +91,14 @@ int Write_Notice_Text(int fd, const NoticeFacts &facts)
     return !failed;
 }
 
+int Write_Notice_File(const char *path, const NoticeFacts &facts)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int done = Write_Notice_Text(fd, facts);
+    if (fd >= 0 && close(fd) != 0) done = 0;
+    return done;
+}
+
 // Copies text into field (capacity bytes), cut to fit, always terminated.
 static void copy_field(char *field, size_t capacity, const char *text)
 {

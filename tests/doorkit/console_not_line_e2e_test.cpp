@@ -22,6 +22,7 @@ namespace {
 
 const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
 const std::string SEARCH_PROMPT = "请输入要找用户ID:";
+const std::string HISTORY_TITLE = "级别记录: ";
 const std::string CHAT_TITLE = "【 系统管理员与您交谈 】";
 const std::string STEPPED_OUT = "系统管理员暂时离开，请稍候……";
 const std::string CONSOLE_TAKE_OVER = "\x1b[?1049h";   // the local console's alternate screen
@@ -87,6 +88,14 @@ TEST_P(ConsoleNotLine, CallersSysopKeysDoNothing)
             << run.screen().dump();
         run.settle(300);
         ASSERT_TRUE(door_runs()) << "the caller's key ended the call";
+        // H is also the door's own key, the level history: its window is
+        // closed again with H.
+        if (*letter == 'h') {
+            ASSERT_TRUE(run.wait_for_text(HISTORY_TITLE)) << run.screen().dump();
+            run.send("h");
+            EXPECT_TRUE(run.wait_until([&] { return !run.screen().contains(HISTORY_TITLE); }))
+                << run.screen().dump();
+        }
     }
     EXPECT_EQ(access(mark().c_str(), F_OK), -1) << "the caller's key ran the sysop's shell";
 

@@ -90,7 +90,7 @@ TEST_F(HostileNames, ShownAndWrittenWithoutTheirControlBytes)
     const std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
     ASSERT_EQ(base.size(), 1u);
     const std::string notice = read_file(dir.file("TEMPMSG.TMP"));
-    EXPECT_EQ(base[0].text, notice);
+    EXPECT_EQ(base[0].text, jam_text_of_notice_file(notice));
     EXPECT_FALSE(holds_stray_control(notice, false));
     EXPECT_NE(notice.find("用  户:" + NAMES[OSC].shown + " "), std::string::npos) << notice;
     EXPECT_NE(notice.find("的理由:ok1mgo "), std::string::npos) << notice;

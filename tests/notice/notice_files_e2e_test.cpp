@@ -4,6 +4,7 @@
 // planted as TEMPMSG.TMP is replaced, not written through, and whatever
 // the umask, no file the door creates can be written by others, while a
 // TEMPMSG.TMP or log that is there already keeps its mode.
+#include "tests/notice/jam_base_reader.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -101,7 +102,7 @@ TEST_F(NoticeFiles, OpenedByNameOnlyToCreateThem)
     EXPECT_EQ(creates, 2) << "one file for TEMPMSG.TMP, one to post from";
     const std::string text = notice_text();
     ASSERT_FALSE(text.empty());
-    EXPECT_NE(read_file(dir.file("NOTICES.jdt")).find(text), std::string::npos);
+    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).at(0).text, jam_text_of_notice_file(text));
     EXPECT_TRUE(private_notice_files(dir.path()).empty());
 }
 
@@ -116,7 +117,7 @@ TEST_F(NoticeFiles, SymlinkAsTheNoticeFileIsReplaced)
     EXPECT_EQ(read_file(victim), VICTIM_TEXT);
     EXPECT_TRUE(S_ISREG(mode_of(dir.file("TEMPMSG.TMP"))));
     EXPECT_NE(notice_text().find("reason"), std::string::npos);
-    EXPECT_NE(read_file(dir.file("NOTICES.jdt")).find(notice_text()), std::string::npos);
+    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).at(0).text, jam_text_of_notice_file(notice_text()));
 }
 
 TEST_F(NoticeFiles, CreatedWithoutWriteForOthersUnderAnyUmask)
