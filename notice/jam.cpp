@@ -235,6 +235,27 @@ static uint32_t new_serial(uint32_t now, int64_t records, const char *address, s
     return now;
 }
 
+// 1 when the text of each of the base's last messages lies within the
+// .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
+// text written at its end would lie where another header points.  The same
+// last SERIAL_LOOKBACK index records as new_serial are read; "no header"
+// records and headers that are not there are passed.
+static int texts_within_jdt(int64_t records)
+{
+    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
+    for (int64_t k = records - 1; k >= stop; k--) {
+        JDXStru entry;
+        JAMHDRrecord header;
+        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        int64_t pos = (uint32_t)entry.HdrOfs;
+        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) continue;
+        if (!read_at(Jhr_Fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+            continue;
+        if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > Jdt_Len) return 0;
+    }
+    return 1;
+}
+
 // Appends one subfield to SubTxt; the buffer holds the largest envelope
 // with room to spare, so the check only guards the buffer.
 static void add_subfield(int32_t type, const char *data, size_t length)
@@ -314,12 +335,15 @@ static int32_t append_message(const UserMsg &Head)
     uint32_t counters[2], base_msg_num;
     memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
     memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
+    // A counter that would wrap to 0 is no count a reader can trust.
+    if (counters[0] == UINT32_MAX || counters[1] == UINT32_MAX) return -1;
 
     // The new header goes at the end of the header file, whatever the index
     // says: other tools rewrite a changed header there too, so the last
     // index record need not point at the last header.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
     int64_t hdr_pos = Jhr_Len;
+    if (!texts_within_jdt(records)) return -1;
     int64_t msg_num = (int64_t)base_msg_num + records;
     memcpy(Old_Counters, counters, sizeof Old_Counters);
     size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
