@@ -26,6 +26,9 @@ Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
 void (*Jam_Lock_Wait_Hook)(void);
+int (*Jam_Before_Post)(UserMsg *Head);
+int (*Jam_Post_Planned)(int32_t number, const char *msgid);
+void (*Jam_After_Post)(int32_t number);
 Jam_Failure Jam_Last_Failure = JAM_POSTED;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
@@ -103,7 +106,7 @@ static int form_path(char *out, const char *base, const char *ext)
 
 // The base's lock: a write lock on byte 0 of the .jhr file, as the board's
 // tossers take it.  Retried until Jam_Lock_Timeout_Ms has passed.
-static int lock_base(int fd)
+int Jam_Lock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -120,7 +123,7 @@ static int lock_base(int fd)
     }
 }
 
-static void unlock_base(int fd)
+void Jam_Unlock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -148,16 +151,26 @@ static void close_all(void)
     }
 }
 
-// Opens the four files; 1 when all are open.
-static int open_all(const char *JamFile, const char *text_file)
+// Opens the three files of the base; 1 when all are open.
+static int open_base(const char *JamFile)
 {
     char HmbTxt[PATH_SIZE];
     Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
-    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0 && Txt_Fd >= 0;
+    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0;
+}
+
+// Opens the file whose bytes become the text, named in Head; 1 when open.
+static int open_text(const UserMsg &Head)
+{
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    return Txt_Fd >= 0;
 }
 
 // The files' lengths, measured under the lock: another writer may have
@@ -388,28 +401,36 @@ static int32_t append_message(const UserMsg &Head)
     counters[0]++;
     counters[1]++;
 
+    if (Jam_Post_Planned && !Jam_Post_Planned((int32_t)msg_num, IdTxt)) {
+        Jam_Last_Failure = JAM_STOPPED;
+        return -1;
+    }
     Jam_Last_Failure = JAM_WRITE_FAILED;
-    if (write_synced(header, hdr_pos, index, records, counters)) return (int32_t)msg_num;
-    cut_back();
-    return -1;
+    if (!write_synced(header, hdr_pos, index, records, counters)) {
+        cut_back();
+        return -1;
+    }
+    if (Jam_After_Post) Jam_After_Post((int32_t)msg_num);
+    return (int32_t)msg_num;
 }
 
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
 {
-    char text_file[MSG_FILE_NAME_SIZE];
-    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
-    memcpy(text_file, Head.MsgFileName, length);
-    text_file[length] = 0;
-
     int32_t result = -1;
-    if (!open_all(JamFile, text_file)) {
-        Jam_Last_Failure = Txt_Fd < 0 ? JAM_TEXT_MISSING : JAM_BASE_MISSING;
-    } else if (!lock_base(Jhr_Fd)) {
+    if (!open_base(JamFile)) {
+        Jam_Last_Failure = JAM_BASE_MISSING;
+    } else if (!Jam_Lock_Base(Jhr_Fd)) {
         Jam_Last_Failure = JAM_LOCK_NOT_HAD;
     } else {
-        Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
-        result = append_message(Head);
-        unlock_base(Jhr_Fd);
+        if (Jam_Before_Post && !Jam_Before_Post(&Head)) {
+            Jam_Last_Failure = JAM_STOPPED;
+        } else if (!open_text(Head)) {
+            Jam_Last_Failure = JAM_TEXT_MISSING;
+        } else {
+            Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
+            result = append_message(Head);
+        }
+        Jam_Unlock_Base(Jhr_Fd);
     }
     if (result >= 0) Jam_Last_Failure = JAM_POSTED;
     close_all();

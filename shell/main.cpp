@@ -4,6 +4,7 @@
 // handler then hands the caller back to the board.
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
+#include "notice/level_intent.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
@@ -74,6 +75,9 @@ int main(int argc, char *argv[])
         od_get_key(TRUE);
         return 0;
     }
+    // What a run killed on this node between a post and its record left.
+    Level_Intent_Settle();
+    Remove_Stray_Notice_Files();
     nfp = od_fopen_text("NOEDIT.TXT");
 
     Draw_Main_Screen();

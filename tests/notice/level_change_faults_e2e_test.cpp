@@ -306,9 +306,10 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
     }
 }
 
-// The record goes away while the door waits for the lock: the notice is
-// posted, the write-back fails, and row 22 and the log say so.
-TEST_P(LevelFaults, WriteBackFailingAfterThePostIsShownAndLogged)
+// The record goes away while the door waits for the lock: the record is
+// read again under the lock, so nothing is posted, and row 22 and the log
+// say why.
+TEST_P(LevelFaults, RecordGoneWhileTheLockIsWaitedForPostsNothing)
 {
     DoorRun run;
     start(run);
@@ -320,17 +321,15 @@ TEST_P(LevelFaults, WriteBackFailingAfterThePostIsShownAndLogged)
     std::filesystem::resize_file(dir.file("USERS.BBS"), 2 * 1016);
     lock.release();
     ASSERT_TRUE(run.wait_until(
-        [&] { return run.screen().text(22, 55, 80) == "===> 写回失败, 级别未改   "; }))
+        [&] { return run.screen().text(22, 55, 80) == "===> 找不到记录, 级别未改 "; }))
         << run.screen().dump();
     run.settle(2300);
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(std::filesystem::file_size(dir.file("USERS.BBS")), 2u * 1016);
-    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).size(), 1u);
+    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).size(), 0u);
     std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Level of Tom not changed: write-back failed, notice 1 posted"),
-              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Level of Tom not changed: user record missing"), log.end());
 }
 
 // Two nodes in one board directory post at the same moment: each notice in
