@@ -235,6 +235,8 @@ static int settle_locked(const Intent &in, int jhr_fd, int jdx_fd)
 void Level_Intent_Settle(void)
 {
     char name[INTENT_NAME_SIZE], text[INTENT_TEXT_SIZE];
+    intent_name(name, ".new");
+    unlink(name);   // one cut off while it was written: nothing was posted after it
     intent_name(name, "");
     const int read = read_intent(name, text);
     if (read == 0) return;

@@ -132,9 +132,9 @@ protected:
         ASSERT_TRUE(write_board(dir.path(), three_user_board()));
         write_door_sys(dir.file("DOOR.SYS"), GetParam());
     }
-    void start(DoorRun &run)
+    void start(DoorRun &run, const std::vector<std::string> &args = {})
     {
-        ASSERT_TRUE(run.start(dir.path(), {}, GetParam()));
+        ASSERT_TRUE(run.start(dir.path(), args, GetParam()));
         ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
         run.settle(200);
     }
@@ -368,6 +368,45 @@ TEST_P(LevelFaults, TwoDoorsPostingAtOnceKeepTheirOwnText)
     EXPECT_EQ(level_of(1), 40);
     EXPECT_EQ(level_of(TOM), 20);
     expect_no_private_notice_files();
+}
+
+// Two nodes change one user at once: the old level each notice and audit
+// line gives is the one it replaced, so the second names the first's new
+// level and the user's notices form a chain.
+TEST_P(LevelFaults, TwoDoorsChangingOneUserChainTheirNotices)
+{
+    DoorRun a, b;
+    start(a);
+    start(b, {"-N", "2"});
+    BaseLock lock(dir.file("NOTICES.jhr"));
+    ASSERT_TRUE(lock.held());
+    keys(a, DOWN + "\r");   // 张伟, 50, on both
+    keys(a, "40\r");
+    keys(a, "from node A\r");
+    keys(b, DOWN + "\r");
+    keys(b, "20\r");
+    keys(b, "from node B\r");
+    ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
+    ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
+    lock.release();
+    for (DoorRun *r : {&a, &b}) {
+        ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
+            << r->screen().dump();
+        r->settle(300);
+        r->send("\x1b");
+        EXPECT_EQ(r->wait_exit(), 0);
+    }
+    std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
+    ASSERT_EQ(base.size(), 2u);
+    const bool a_first = base[0].text.find("from node A") != std::string::npos;
+    const int first = a_first ? 40 : 20, second = a_first ? 20 : 40;
+    EXPECT_NE(base[0].text.find("   50 ==> " + std::to_string(first)), std::string::npos) << base[0].text;
+    EXPECT_NE(base[1].text.find(std::to_string(first) + " ==> " + std::to_string(second)), std::string::npos)
+        << base[1].text;
+    EXPECT_EQ(level_of(1), second);
+    std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
+    const std::string chained = "Level of 张伟 " + std::to_string(first) + " -> " + std::to_string(second) + ", notice 2";
+    EXPECT_NE(std::find(log.begin(), log.end(), chained), log.end()) << chained;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, LevelFaults,
