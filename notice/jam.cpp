@@ -200,32 +200,40 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
     return serial;
 }
 
-// The serial of the message identifier in the header at pos when it is one
-// of this address, or -1.  Only the first SUBFIELD_SIZE bytes of subfields
-// are looked at (one read; an identifier comes early in every header), and
-// every length is checked against them.
-static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
 {
     JAMHDRrecord header;
     uint8_t subfields[SUBFIELD_SIZE];
-    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) return -1;
-    if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > jhr_length) return -1;
+    if (!read_at(jhr_fd, pos, &header, sizeof header)) return -1;
     if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t in_file = Jhr_Len - pos - (int64_t)sizeof header;
+    int64_t in_file = jhr_length - pos - (int64_t)sizeof header;
     size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
     if ((int64_t)length > in_file) return -1;
-    if (!read_at(Jhr_Fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
+    if (!read_at(jhr_fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
     for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
         SubHdr head;
         memcpy(&head, subfields + at, sizeof head);
         at += sizeof head;
         size_t data_len = (uint32_t)head.MsgLen;
         if (data_len > length - at) return -1;
-        if (head.MsgId == SUB_MSGID)
-            return serial_of((const char *)subfields + at, data_len, address, addr_len);
+        if (head.MsgId == SUB_MSGID) {
+            if (data_len > cap) return -1;
+            memcpy(id, subfields + at, data_len);
+            return (int)data_len;
+        }
         at += data_len;
     }
     return -1;
+}
+
+// The serial of the message identifier in the header at pos when it is one
+// of this address, or -1.
+static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+{
+    char id[SUBFIELD_SIZE];
+    int length = Jam_Header_Msgid(Jhr_Fd, Jhr_Len, pos, id, sizeof id);
+    return length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
 }
 
 // The serial for a new message identifier of this address: the clock

@@ -121,6 +121,13 @@ extern void (*Jam_After_Post)(int32_t number);
 int Jam_Lock_Base(int jhr_fd);
 void Jam_Unlock_Base(int jhr_fd);
 
+// The MSGID subfield of the header at byte pos of an open .jhr file of
+// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
+// added) and their count returned, or -1 when no whole header is there, it
+// has no identifier among its first 2048 bytes of subfields, or the
+// identifier is longer than cap.  Every length is checked against the file.
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);
+
 // Why the last WriteJamMsg wrote nothing.
 enum Jam_Failure {
     JAM_POSTED = 0,         // no failure: the message was appended

@@ -185,6 +185,32 @@ protected:
         EXPECT_EQ(door_sys[14], "77") << "the own new level goes back to the board";
         EXPECT_EQ(level_of(0), 77);
     }
+    // While another process holds the base's lock, door a picks a user
+    // (a_pick) and gives the level a_level with reason "from node A", door
+    // b likewise; both wait for the lock, which is then let go; both post
+    // and are ended.
+    void post_both_behind_a_lock(DoorRun &a, const std::string &a_pick, const std::string &a_level, DoorRun &b,
+                                 const std::string &b_pick, const std::string &b_level)
+    {
+        BaseLock lock(dir.file("NOTICES.jhr"));
+        ASSERT_TRUE(lock.held());
+        keys(a, a_pick);
+        keys(a, a_level + "\r");
+        keys(a, "from node A\r");
+        keys(b, b_pick);
+        keys(b, b_level + "\r");
+        keys(b, "from node B\r");
+        ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
+        ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
+        lock.release();
+        for (DoorRun *r : {&a, &b}) {
+            ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
+                << r->screen().dump();
+            r->settle(300);
+            r->send("\x1b");
+            EXPECT_EQ(r->wait_exit(), 0);
+        }
+    }
     void expect_no_private_notice_files()
     {
         for (const auto &e : std::filesystem::directory_iterator(dir.path())) {
@@ -339,24 +365,7 @@ TEST_P(LevelFaults, TwoDoorsPostingAtOnceKeepTheirOwnText)
     DoorRun a, b;
     start(a);
     start(b);
-    BaseLock lock(dir.file("NOTICES.jhr"));
-    ASSERT_TRUE(lock.held());
-    keys(a, DOWN + "\r");       // 张伟
-    keys(a, "40\r");
-    keys(a, "from node A\r");
-    keys(b, DOWN + DOWN + "\r");   // Tom
-    keys(b, "20\r");
-    keys(b, "from node B\r");
-    ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    lock.release();
-    for (DoorRun *r : {&a, &b}) {
-        ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
-            << r->screen().dump();
-        r->settle(300);
-        r->send("\x1b");
-        EXPECT_EQ(r->wait_exit(), 0);
-    }
+    post_both_behind_a_lock(a, DOWN + "\r", "40", b, DOWN + DOWN + "\r", "20");   // 张伟 and Tom
     std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
     ASSERT_EQ(base.size(), 2u);
     for (const JamMessage &m : base) {
@@ -378,24 +387,7 @@ TEST_P(LevelFaults, TwoDoorsChangingOneUserChainTheirNotices)
     DoorRun a, b;
     start(a);
     start(b, {"-N", "2"});
-    BaseLock lock(dir.file("NOTICES.jhr"));
-    ASSERT_TRUE(lock.held());
-    keys(a, DOWN + "\r");   // 张伟, 50, on both
-    keys(a, "40\r");
-    keys(a, "from node A\r");
-    keys(b, DOWN + "\r");
-    keys(b, "20\r");
-    keys(b, "from node B\r");
-    ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    lock.release();
-    for (DoorRun *r : {&a, &b}) {
-        ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
-            << r->screen().dump();
-        r->settle(300);
-        r->send("\x1b");
-        EXPECT_EQ(r->wait_exit(), 0);
-    }
+    post_both_behind_a_lock(a, DOWN + "\r", "40", b, DOWN + "\r", "20");   // 张伟, 50, on both
     std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
     ASSERT_EQ(base.size(), 2u);
     const bool a_first = base[0].text.find("from node A") != std::string::npos;

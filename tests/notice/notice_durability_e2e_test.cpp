@@ -80,6 +80,21 @@ protected:
         if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
         ASSERT_TRUE(write_board(dir.path(), board_users()));
     }
+    // Starts the door under strace with the strace options given and
+    // types the change of 张伟's level to 99 with a reason.
+    void give_99_under_strace(DoorRun &run, std::vector<std::string> args)
+    {
+        args.insert(args.end(), {ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"});
+        run.set_program(STRACE);
+        // A sanitizer build's leak check cannot run under ptrace.
+        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
+        EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+        run.send(DOWN + "\r");
+        run.settle(300);
+        run.send("99\r");
+        run.settle(300);
+        run.send("reason\r");
+    }
     // Runs the door under strace (with extra strace options), changes
     // 张伟's level to 99 with a reason, waits for row 22 to show `result`
     // and ends the door.  Returns the trace.
@@ -90,17 +105,8 @@ protected:
         std::vector<std::string> args = {"-f", "-y", "-o", log, "-e",
                                          "trace=write,pwrite64,writev,fsync,fdatasync"};
         args.insert(args.end(), strace_options.begin(), strace_options.end());
-        args.insert(args.end(), {ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"});
         DoorRun run;
-        run.set_program(STRACE);
-        // A sanitizer build's leak check cannot run under ptrace.
-        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
-        EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
-        run.send(DOWN + "\r");
-        run.settle(300);
-        run.send("99\r");
-        run.settle(300);
-        run.send("reason\r");
+        give_99_under_strace(run, args);
         EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, result); }, 10000))
             << run.screen().dump();
         run.settle(2500);
@@ -115,17 +121,8 @@ protected:
     {
         std::string log = dir.file("kill.log");
         DoorRun run;
-        run.set_program(STRACE);
-        const std::vector<std::string> args = {"-f", "-o", log, "-P", dir.file(file), "-e", "trace=write,pwrite64",
-                                               "-e", "inject=write,pwrite64:signal=SIGKILL:when=1",
-                                               ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"};
-        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
-        EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
-        run.send(DOWN + "\r");
-        run.settle(300);
-        run.send("99\r");
-        run.settle(300);
-        run.send("reason\r");
+        give_99_under_strace(run, {"-f", "-o", log, "-P", dir.file(file), "-e", "trace=write,pwrite64", "-e",
+                                   "inject=write,pwrite64:signal=SIGKILL:when=1"});
         run.wait_exit(10000);
         return read_file(log).find("SIGKILL") != std::string::npos;
     }
