@@ -101,6 +101,10 @@ void drop_copy_name(char *dst, const char *src, size_t width);
 // "COMn..." at the start of text: n, or -1 when text does not start so.
 int drop_com_number(const char *text);
 
+// True when line 1 of a DOOR.SYS (its bytes as the file holds them) opens
+// the full form: "COM", a character, a colon.
+bool drop_door_sys_full_form(const char *first, size_t length);
+
 // One reader per kind.  Each fills the call values in od_control and sets
 // od_info_type; returns false when the file cannot be read in full (it then
 // counts as no file found).
