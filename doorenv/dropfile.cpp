@@ -143,6 +143,14 @@ void dropfile_start_call(void)
         } else {
             dropfile_describe_search(detail);
         }
+        // A call from the command line needs both values: name the one
+        // missing rather than the drop file that was never meant to be.
+        if (cmdline_state.port_given && !cmdline_state.rate_given)
+            startup_fail("-B must come with -P: a call without a drop file needs the line's rate "
+                         "(-B rate -P port).", detail);
+        if (cmdline_state.rate_given && !cmdline_state.port_given)
+            startup_fail("-P must come with -B: a call without a drop file needs the port "
+                         "(-B rate -P port).", detail);
         startup_fail("Unable to read door information (drop) file.", detail);
     }
     dropfile_settle_call();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 // A newer file must beat the best so far by more than this to win.
 constexpr time_t NEWER_BY = 10;
@@ -152,7 +153,24 @@ void dropfile_describe_search(char *detail)
     startup_detail_add(detail, " (any case) in ");
     char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
     const int count = search_dirs(dirs);
-    for (int i = 0; i < count; i++) startup_detail_add(detail, i ? ", " : "", dirs[i]);
+    // The configured path is listed as a directory only when it is one;
+    // a file or a missing directory is said to be so.
+    char info[DROP_PATH_CAP], named[DROP_PATH_CAP];
+    const char *note = nullptr, *noted = info;
+    if (od_control.info_path[0] && dos_path(od_control.info_path, info, sizeof info)) {
+        struct stat st;
+        if (nocase_resolve(info, named, sizeof named)) {
+            note = " is a file of none of these names";
+            noted = named;
+        } else if (stat(info, &st) != 0) {
+            note = " does not exist";
+        } else if (!S_ISDIR(st.st_mode)) {
+            note = " is no directory";
+        }
+    }
+    for (int i = note ? 1 : 0, listed = 0; i < count; i++, listed++)
+        startup_detail_add(detail, listed ? ", " : "", dirs[i]);
+    if (note) startup_detail_add(detail, "; the drop-file path (-D or BBSDir) ", noted, note);
 }
 
 bool dropfile_locate(char *path, char *dir, int *position, char *line_path)

@@ -7,8 +7,10 @@
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 time_t (*log_clock)(void) = nullptr;
 
@@ -93,6 +95,22 @@ bool od_log_write(const char *text)
     return fflush(log_fp) == 0;
 }
 
+// Why the log could not be opened, for the sysop's console; empty when
+// it was opened or not wanted.
+static char failure_note[LOG_FAILURE_NOTE_SIZE];
+
+// "No log: <path>: <cause>", the path made absolute so that the sysop sees
+// which directory could not be written.
+static void log_note_failure(const char *path, int error)
+{
+    char cwd[LOG_FAILURE_NOTE_SIZE / 2];
+    const bool relative = path[0] != '/' && getcwd(cwd, sizeof cwd);
+    snprintf(failure_note, sizeof failure_note, "No log: %s%s%s: %s", relative ? cwd : "",
+             relative ? "/" : "", path, strerror(error));
+}
+
+const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
+
 void log_open(void)
 {
     log_fill_tables();
@@ -100,9 +118,15 @@ void log_open(void)
     if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
 
     char path[NAME_CAP];
-    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) return;
+    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) {
+        log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
+        return;
+    }
     log_fp = fopen(path, "ab");
-    if (!log_fp) return;
+    if (!log_fp) {
+        log_note_failure(path, errno);
+        return;
+    }
 
     struct tm t = now();
     fprintf(log_fp, "\r\n----------  %s %02d %s %02d, %s\r\n",
@@ -132,6 +156,7 @@ void log_close(int message_index, int errorlevel)
 
 void log_reset(void)
 {
+    failure_note[0] = 0;
     if (log_fp) fclose(log_fp);
     log_fp = nullptr;
     log_closed = false;

@@ -58,7 +58,7 @@ void od_init(void)
         line_device_name(device, sizeof device);
         char detail[STARTUP_DETAIL_SIZE] = "";
         startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
-        startup_detail_add(detail, strerror(error));
+        startup_detail_add(detail, line_connect_error_text(error));
         startup_fail("Unable to access serial port, cannot continue.\n", detail);
     }
 

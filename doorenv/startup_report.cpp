@@ -58,7 +58,10 @@ void startup_fail(const char *message, const char *detail)
     print_program_name();
     printf(": %s\n", message);
     if (detail) printf("%s\n", detail);
-    if (cmdline_state.parsed)
+    // Local mode is no hint to a sysop who asked for it already.
+    if (cmdline_state.parsed && od_control.od_force_local)
+        printf("Use the -HELP command line option for help.\n");
+    else if (cmdline_state.parsed)
         printf("Use the -HELP command line option for help, or -LOCAL for local mode.\n");
     fflush(stdout);
     exit(od_control.od_errorlevel[1]);

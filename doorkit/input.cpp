@@ -4,6 +4,7 @@
 #include "doorkit/keys.h"
 #include "doorenv/call_watch.h"
 #include "doorkit/hangup_signal.h"
+#include "doorkit/console_note.h"
 #include "doorkit/kernel.h"
 #include "doorkit/line.h"
 #include "doorkit/odkit.h"
@@ -76,6 +77,7 @@ bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags)
 {
     if (!event) return false;
     od_kernel();
+    console_note_show();
     if (input_queue_empty()) od_kernel_wait(timeout_ms);
     if (!input_queue_pop(event)) return false;
     if (!(flags & GETIN_RAWCTRL)) translate_control_key(event);

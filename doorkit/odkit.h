@@ -222,6 +222,9 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col,
 
 // ---- configuration and log ----
 uint8_t od_color_config(const char *text);
+// The directory in which door.cfg was looked for (in any case) when od_init
+// found none and no -C named another file; null when one was read.
+const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);

@@ -90,8 +90,10 @@ TerminalCharset charset = CHARSET_PASS;
 constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
-// Alternate screen on, colours reset, screen cleared.
-const char kTakeOver[] = "\x1b[?1049h\x1b[0m\x1b[2J\x1b[H";
+// Alternate screen on, colours set to the door's light grey on black (not
+// the terminal's defaults, which may be a white background), screen
+// cleared in them.
+const char kTakeOver[] = "\x1b[?1049h\x1b[0;37;40m\x1b[2J\x1b[H";
 // Colours reset, cursor shown, main screen back.
 const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
@@ -223,6 +225,23 @@ void terminal_flush(void)
     out.reserve(4096);
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
+}
+
+void terminal_show_note(int row, const char *text, uint8_t attr)
+{
+    if (!active || suspended) return;
+    std::string out;
+    move_cursor(row, 1, out);
+    set_attr(attr, out);
+    for (int col = 1; *text && col <= SCREEN_COLS; ++text, ++col) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    }
+    write_all(out_fd, out.data(), out.size());
+    // The cells stay as the screen holds them, so the note stays until
+    // they change; only the cursor and colour are no longer known.
+    drawn_row = drawn_col = 0;
+    drawn_attr = -1;
 }
 
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }

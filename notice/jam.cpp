@@ -39,6 +39,9 @@ constexpr uint32_t LOCK_RETRY_MS = 100;
 constexpr int64_t SERIAL_LOOKBACK = 256;
 constexpr int32_t MSG_ATTRIB = 0x11;    // LOCAL and SENT
 static const char Program_Id[] = "VARNO1.1 ";
+// The text's character set, as a FidoNet CHRS kludge (level 2: a two-byte
+// set), so that readers and tossers label the notice GB2312 by itself.
+static const char Charset_Kludge[] = "CHRS: GB2312 2";
 
 enum SubfieldType : int32_t {
     SUB_OADDRESS = 0,
@@ -48,6 +51,7 @@ enum SubfieldType : int32_t {
     SUB_MSGID = 4,
     SUB_SUBJECT = 6,
     SUB_PID = 7,
+    SUB_FTSKLUDGE = 2000,
 };
 
 uint32_t Jam_Local_Clock(void)
@@ -293,18 +297,34 @@ static void add_string_subfield(int32_t type, const char *text, size_t width)
     add_subfield(type, text, strnlen(text, width));
 }
 
-// Copies the text file's Txt_Len bytes to the end of the .jdt file.
-static int copy_text(int64_t offset)
+// JAM text ends every line in CR, the last line too: a CR LF pair or a lone
+// LF of the text file becomes one CR, and a last line without a line end
+// gets one.  Passes the text file's bytes in that form to the .jdt file at
+// offset, or only counts them when offset is -1.  Returns the length of the
+// text in JAM's form, or -1 when a read or write failed.
+static int64_t post_text(int64_t offset)
 {
-    uint8_t buffer[COPY_SIZE];
+    uint8_t in[COPY_SIZE], out[COPY_SIZE + 1];
+    int64_t posted = 0;
+    bool after_cr = false, ends_in_cr = false;
     for (int64_t done = 0; done < Txt_Len;) {
-        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof buffer ? Txt_Len - done
-                                                                       : (int64_t)sizeof buffer);
-        if (!read_at(Txt_Fd, done, buffer, want)) return 0;
-        if (!write_at(Jdt_Fd, offset + done, buffer, want)) return 0;
+        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof in ? Txt_Len - done
+                                                                   : (int64_t)sizeof in);
+        if (!read_at(Txt_Fd, done, in, want)) return -1;
+        size_t n = 0;
+        for (size_t i = 0; i < want; i++) {
+            if (in[i] != '\n') out[n++] = in[i];
+            else if (!after_cr) out[n++] = '\r';
+            after_cr = in[i] == '\r';
+        }
+        if (n > 0) ends_in_cr = out[n - 1] == '\r';
+        if (done + (int64_t)want == Txt_Len && posted + (int64_t)n > 0 && !ends_in_cr)
+            out[n++] = '\r';
+        if (offset >= 0 && !write_at(Jdt_Fd, offset + posted, out, n)) return -1;
+        posted += (int64_t)n;
         done += (int64_t)want;
     }
-    return 1;
+    return posted;
 }
 
 // What a message overwrites besides appending: the counters in the base
@@ -335,7 +355,7 @@ static void cut_back(void)
 static int write_synced(const JAMHDRrecord &header, int64_t hdr_pos, const JDXStru &index,
                         int64_t records, const uint32_t *counters)
 {
-    return copy_text(Jdt_Len) && Jam_Sync(Jdt_Fd) == 0 &&
+    return post_text(Jdt_Len) == header.TxtLen && Jam_Sync(Jdt_Fd) == 0 &&
            write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
            write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
            Jam_Sync(Jhr_Fd) == 0 &&
@@ -383,7 +403,10 @@ static int32_t append_message(const UserMsg &Head)
     add_string_subfield(SUB_SUBJECT, Head.Subject, sizeof Head.Subject);
     add_string_subfield(SUB_MSGID, IdTxt, sizeof IdTxt);
     add_subfield(SUB_PID, Program_Id, sizeof Program_Id - 1);
+    add_subfield(SUB_FTSKLUDGE, Charset_Kludge, sizeof Charset_Kludge - 1);
 
+    int64_t text_len = post_text(-1);
+    if (text_len < 0) return -1;
     JAMHDRrecord header;
     memset(&header, 0, sizeof header);
     memcpy(header.Signature, "JAM", 4);
@@ -394,11 +417,11 @@ static int32_t append_message(const UserMsg &Head)
     header.MsgNum = (int32_t)msg_num;
     header.Attrib = MSG_ATTRIB;
     header.Offset = (int32_t)Jdt_Len;
-    header.TxtLen = (int32_t)Txt_Len;
+    header.TxtLen = (int32_t)text_len;
     header.PasswordCrc = -1;
 
     // Every position and count must fit the records' 32-bit fields.
-    if (msg_num > INT32_MAX || Jdt_Len + Txt_Len > INT32_MAX ||
+    if (msg_num > INT32_MAX || Jdt_Len + text_len > INT32_MAX ||
         hdr_pos + (int64_t)(sizeof header + Sub_Len) > INT32_MAX)
         return -1;
 

@@ -142,11 +142,14 @@ extern Jam_Failure Jam_Last_Failure;
 
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
-// bytes of the file Head.MsgFileName as its text.  Returns the new message's
-// number (the base's BaseMsgNum plus the index records found, 1 for the
-// first message of a new base), or -1 when nothing was written: a file
-// missing or unreadable, a damaged base header, the lock not taken in time,
-// or a write or sync that failed and was undone.  When it returns a number
+// text of the file Head.MsgFileName in JAM's form: every line, the last one
+// too, ends in CR alone (CR LF and LF become CR).  The header's subfields
+// carry the kludge "CHRS: GB2312 2", the text's character set, after the
+// program identifier.  Returns the new message's number (the base's
+// BaseMsgNum plus the index records found, 1 for the first message of a new
+// base), or -1 when nothing was written: a file missing or unreadable, a
+// damaged base header, the lock not taken in time, or a write or sync that
+// failed and was undone.  When it returns a number
 // the message's text, header, index record and the base's counters are on
 // the disk, in that order.  The message identifier is "<FromBBS> <serial>",
 // the serial the clock's reading, raised above the newest serial of the

@@ -27,6 +27,8 @@ void Audit_Protected(const char *name);
 void Audit_Out_Of_Range(const char *name, const char *typed);
 // "Level of <name> not changed: notice failed, <why>"
 void Audit_Notice_Failed(const char *name, Audit_Failure why);
+// "Level of <name> not changed: notice base not usable, <file>: <cause>"
+void Audit_Base_Unusable(const char *name, const char *why);
 // "Level of <name> not changed: <why>" (before anything was written)
 void Audit_Not_Changed(const char *name, Audit_Failure why);
 // "Level change of <name> <old> -> <new>, notice <n> (<msgid>), left by

@@ -51,6 +51,14 @@ static void show_result(const char *text)
     od_printf("%-*s", RESULT_WIDTH, text);
 }
 
+void Show_Result_Alone(const char *text)
+{
+    // The reason prompt's extent: columns 2 to 80.
+    od_set_cursor(RESULT_ROW, 2);
+    od_printf("%*s", 80 - 1, "");
+    show_result(text);
+}
+
 static void show_lock_wait(void)
 {
     show_result(Lock_Wait_Text);
@@ -200,7 +208,8 @@ int Commit_Level_Change(int32_t pos, bool own, const char *reason)
             return 0;
         }
         od_control.user_security = New_SE;
-        show_result(Own_Done_Text);
+        // An earlier change's reason must not stand beside this result.
+        Show_Result_Alone(Own_Done_Text);
         Audit_Own_Level_Changed(Chosen_Name, old_level, New_SE);
         return 1;
     }

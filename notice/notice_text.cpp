@@ -1,6 +1,6 @@
 // The notice text and its envelope; see notice_text.h.  The file is written
 // in binary mode with explicit CR LF pairs, so its bytes are the same on
-// every system and its length is exactly the message's text length.
+// every system; the JAM writer posts them with JAM's CR line ends.
 #include "notice/notice_text.h"
 
 #include <cstdio>

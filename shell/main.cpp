@@ -5,6 +5,7 @@
 #include "doorenv/dos_path.h"
 #include "doorkit/odkit.h"
 #include "notice/level_intent.h"
+#include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
@@ -32,8 +33,17 @@ constexpr size_t CWD_SIZE = 256;
 static void Show_User_File_Tried(int error)
 {
     if (!users_full_path[0]) {
-        od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
-        od_log_write("User file: no USERS_BBS_Name in the configuration");
+        if (const char *dir = od_config_missing_dir()) {
+            // The start directory is the board's: the sysop's screen only.
+            char shown[CWD_SIZE + 64], logged[CWD_SIZE + 64];
+            snprintf(shown, sizeof shown, "\r\n用户文件: 没有找到配置文件 door.cfg (在 %s 中找过)", dir);
+            snprintf(logged, sizeof logged, "User file: no configuration file door.cfg (looked in %s)", dir);
+            od_disp_local(shown);
+            od_log_write(logged);
+        } else {
+            od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+            od_log_write("User file: no USERS_BBS_Name in the configuration");
+        }
         return;
     }
     char native[USERS_PATH_SIZE], cwd[CWD_SIZE];
@@ -90,6 +100,7 @@ int main(int argc, char *argv[])
     Out_All_Disp();
     Cur_NO = 0;
     Out_Hot();
+    Check_Notice_Base_At_Start();
 
     Command_Loop();
     return 0;

@@ -56,15 +56,6 @@ void write_door_sys(const std::string &path, DoorSide side)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The texts of the log's entry lines, without their time.
-std::vector<std::string> log_entries(const std::string &path)
-{
-    std::vector<std::string> entries;
-    for (const std::string &line : read_crlf_lines(path))
-        if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
-    return entries;
-}
-
 // Another process's write lock on byte 0 of the base's header file, as a
 // tosser holds it while it works on the base.
 class BaseLock {

@@ -390,13 +390,18 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
          "  User file NOSUCH.BBS (in " + dir.path() + "): No such file"},
         {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name",
          "  User file: no USERS_BBS_Name in the configuration"},
+        {nullptr, "用户文件: 没有找到配置文件 door.cfg (在 " + dir.path() + " 中找过)",
+         "  User file: no configuration file door.cfg (looked in " + dir.path() + ")"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.cfg);
-        FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fputs(c.cfg, f);
-        fclose(f);
+        SCOPED_TRACE(c.cfg ? c.cfg : "no door.cfg");
+        unlink(dir.file("door.cfg").c_str());
+        if (c.cfg) {
+            FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs(c.cfg, f);
+            fclose(f);
+        }
         DoorRun one;
         std::vector<std::string> args = {"-L", "-USERNAME", "Sysop"};
         if (GetParam() == DoorSide::Caller) args = {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
@@ -730,8 +735,7 @@ TEST(DoorConfig, NamedFileMissingEndsWithReport)
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access configuration file.\r\n"
                                 "Looked for the configuration file as D:\\CFG\\NONE.CFG, "
                                 "/CFG/NONE.CFG, NONE.CFG (any case) from " + dir.path() + "\r\n"
-                                "Use the -HELP command line option for help, or -LOCAL for local "
-                                "mode.\r\n"),
+                                "Use the -HELP command line option for help.\r\n"),
               std::string::npos)
         << run.output();
 }
