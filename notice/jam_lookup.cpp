@@ -14,6 +14,7 @@ int Jam_Find_Msgid(int jhr_fd, int jdx_fd, const char *msgid)
 {
     struct stat jhr, jdx;
     if (fstat(jhr_fd, &jhr) != 0 || fstat(jdx_fd, &jdx) != 0) return -1;
+    if (!S_ISREG(jhr.st_mode) || !S_ISREG(jdx.st_mode)) return -1;
     const size_t id_length = strlen(msgid);
     for (int64_t k = (int64_t)jdx.st_size / (int64_t)sizeof(JDXStru) - 1; k >= 0; k--) {
         JDXStru entry;

@@ -6,7 +6,8 @@
 
 // With jhr_fd and jdx_fd open on the base (its lock held by the caller): 1
 // when an index record points at a header whose MSGID subfield is msgid,
-// 0 when none does, -1 when the files cannot be read.  Every index record
+// 0 when none does, -1 when the files cannot be read or are not regular
+// files.  Every index record
 // is looked at, newest first; each header and subfield length is checked
 // against the files, so a damaged base gives an answer, never a crash.
 int Jam_Find_Msgid(int jhr_fd, int jdx_fd, const char *msgid);

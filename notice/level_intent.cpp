@@ -254,9 +254,10 @@ void Level_Intent_Settle(void)
     if (strcmp(in.base, base) == 0 && strcmp(in.users, users_full_path) == 0) {
         char path[INTENT_PATH_SIZE + 8];
         snprintf(path, sizeof path, "%s.jhr", base);
-        int jhr_fd = open(path, O_RDWR | O_CLOEXEC);
+        // Never waiting on a FIFO or taking a terminal put in the base's place.
+        int jhr_fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         snprintf(path, sizeof path, "%s.jdx", base);
-        int jdx_fd = open(path, O_RDONLY | O_CLOEXEC);
+        int jdx_fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         outcome = "the base cannot be read or locked; left";
         if (jhr_fd >= 0 && jdx_fd >= 0 && Jam_Lock_Base(jhr_fd)) {
             result = settle_locked(in, jhr_fd, jdx_fd);
