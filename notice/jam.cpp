@@ -9,6 +9,7 @@
 #include "notice/jam.h"
 
 #include "notice/crc32.h"
+#include "notice/file_block.h"
 
 #include <bit>
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little,
@@ -63,43 +63,6 @@ uint32_t Jam_Local_Clock(void)
 }
 
 /* ==== File helpers ==== */
-
-// Whole-block positional reads and writes: 1 done, 0 short or failed.
-static int read_at(int fd, int64_t pos, void *data, size_t length)
-{
-    uint8_t *p = (uint8_t *)data;
-    while (length > 0) {
-        ssize_t n = pread(fd, p, length, (off_t)pos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        p += n;
-        pos += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
-
-static int write_at(int fd, int64_t pos, const void *data, size_t length)
-{
-    const uint8_t *p = (const uint8_t *)data;
-    while (length > 0) {
-        ssize_t n = pwrite(fd, p, length, (off_t)pos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        p += n;
-        pos += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
-
-// Length of an open regular file, or -1.
-static int64_t file_length(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return (int64_t)st.st_size;
-}
 
 // base + ext into out; 0 when it does not fit.
 static int form_path(char *out, const char *base, const char *ext)
