@@ -229,6 +229,9 @@ static int settle_locked(const Intent &in, int jhr_fd, int jdx_fd)
     New_SE = in.new_level;
     const int written = ChangSE_atall(pos);
     New_SE = kept;
+    // The operator's own record: the level his call hands back follows it.
+    if (written && strncmp(in.name, od_control.user_name, sizeof od_control.user_name) == 0)
+        od_control.user_security = in.new_level;
     return written ? 1 : 0;
 }
 
