@@ -245,6 +245,16 @@ TEST_F(NoticeDurability, FailedRecordWriteIsCompletedAtTheNextStart)
     EXPECT_FALSE(std::filesystem::exists(dir.file("TEMPMSG.a1B2c3")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("TEMPMSG.d4E5f6")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("TEMPMSG.zzzzzz"))) << "a link is never followed nor removed";
+
+    // An intent record that is a link (to the user file here) is never
+    // read nor acted on: logged and left.
+    const std::string users = read_file(dir.file("USERS.BBS"));
+    ASSERT_EQ(symlink(dir.file("USERS.BBS").c_str(), dir.file("LEVELINT.1").c_str()), 0);
+    restart();
+    EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LEVELINT.1")));
+    EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find("LEVELINT.1 is no intent record of this door: left as it is"),
+              std::string::npos);
 }
 
 }  // namespace
