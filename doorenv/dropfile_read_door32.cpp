@@ -4,7 +4,8 @@
 // number, real name, alias, security, minutes left, emulation and node.
 // A descriptor that the board left open becomes the line; one that is not
 // open (or not a socket for telnet) falls back to the line DOOR_SERIAL
-// names, or start-up fails naming it.  Nothing is written back.
+// names, or start-up fails naming it.  Nothing is written back.  Beside
+// another drop file of the same call it gives the line alone.
 #include "doorenv/dropfile_internal.h"
 
 #include "doorenv/number_text.h"
@@ -76,14 +77,38 @@ static void serial_line(long handle)
     od_control.port = static_cast<int16_t>(handle > 1 && handle <= INT16_MAX ? handle - 1 : 0);
 }
 
-bool dropfile_read_door32(const char *path)
+// The line the comm type and handle give, at the rate the call has.
+static void use_line(long type, long handle, long rate)
+{
+    if (type == COMM_LOCAL) {
+        od_control.baud = 0;
+        od_control.port = -1;
+        return;
+    }
+    set_remote_rate(rate);
+    if (type == COMM_SERIAL) serial_line(handle);
+    else telnet_line(handle);
+}
+
+bool dropfile_door32_line(const char *path, long *type, long *handle)
 {
     log_note[0] = 0;
     line_use_descriptor(-1, false);
     if (!drop_load_lines(path, false) || drop_text.count < DOOR32_LINES) return false;
-    const long type = drop_number(drop_line(L_TYPE));
-    const long handle = drop_number(drop_line(L_HANDLE));
-    if (type < COMM_LOCAL || type > COMM_TELNET) return false;
+    *type = drop_number(drop_line(L_TYPE));
+    *handle = drop_number(drop_line(L_HANDLE));
+    return *type >= COMM_LOCAL && *type <= COMM_TELNET;
+}
+
+void dropfile_door32_use_line(long type, long handle)
+{
+    use_line(type, handle, od_control.baud);
+}
+
+bool dropfile_read_door32(const char *path)
+{
+    long type, handle;
+    if (!dropfile_door32_line(path, &type, &handle)) return false;
 
     drop_copy_name(od_control.user_name, drop_line(L_NAME), NAME_WIDTH);
     drop_copy_name(od_control.user_handle, drop_line(L_ALIAS), NAME_WIDTH);
@@ -96,14 +121,7 @@ bool dropfile_read_door32(const char *path)
     const long node = drop_number(drop_line(L_NODE));
     if (node > 0 && node <= INT16_MAX && !getenv("TASK")) od_control.od_node = static_cast<int16_t>(node);
 
-    if (type == COMM_LOCAL) {
-        od_control.baud = 0;
-        od_control.port = -1;
-    } else {
-        set_remote_rate(drop_number(drop_line(L_RATE)));
-        if (type == COMM_SERIAL) serial_line(handle);
-        else telnet_line(handle);
-    }
+    use_line(type, handle, drop_number(drop_line(L_RATE)));
     od_control.od_info_type = DROPFILE_DOOR32;
     return true;
 }
