@@ -172,7 +172,7 @@ void config_file_read(void)
         describe_search(name, detail);
         startup_fail("Unable to access configuration file.", detail);
     }
-    f = file_charset_open_as_gb(f, true);   // a door.cfg in UTF-8 reads as GB2312
+    f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);
 }

@@ -14,6 +14,7 @@
 #include "doorenv/kit_config.h"
 #include "doorenv/logfile.h"
 #include "doorenv/end_call.h"
+#include "doorenv/file_charset.h"
 #include "doorenv/startup_report.h"
 
 #include <cerrno>
@@ -79,6 +80,7 @@ void od_init(void)
     if (od_control.od_logfile) log_open();
     if (const char *note = log_open_failure()) startup_note(note);
     dropfile_door32_log_note();
+    file_charset_log_notes();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect
     status_line_start(kit_config_personality());   // names and paging hours are final now

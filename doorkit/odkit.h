@@ -171,6 +171,9 @@ void od_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void od_putch(char ch);
 void od_disp_str(const char *text);
 void od_sleep(uint32_t milliseconds);   // plain wait; output is flushed first
+// Text for the sysop's local screen only (details that name the board's
+// files); the caller's line gets none of it.
+void od_disp_local(const char *text);
 
 // ---- input from both keyboards ----
 constexpr int16_t EVENT_CHARACTER = 0;

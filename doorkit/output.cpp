@@ -148,6 +148,13 @@ void od_disp_str(const char *text)
     if (text) put_text(text);
 }
 
+void od_disp_local(const char *text)
+{
+    od_kernel();
+    if (!text) return;
+    for (const char *p = text; *p; ++p) screen_put(static_cast<uint8_t>(*p));
+}
+
 void od_flush_output(void)
 {
     sync_mode();

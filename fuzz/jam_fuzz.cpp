@@ -5,7 +5,7 @@
 // message files in place, appends exactly one index record, one header at
 // the end of .jhr (pointing at the text) and the text at the end of .jdt in
 // JAM's form (every line ending in CR alone), and counts one more active
-// message in the base header.
+// message in the base header, never by wrapping a counter.
 #include "fuzz_support.h"
 
 #include "notice/jam.h"
@@ -121,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The base header: signature and creation date kept, one more message.
     FUZZ_CHECK(jhr2.compare(0, 8, jhr, 0, 8) == 0, "base header signature changed");
+    FUZZ_CHECK(word32(jhr, JAM_BASE_ACTIVE_MSGS) < UINT32_MAX && word32(jhr, JAM_BASE_MOD_COUNTER) < UINT32_MAX,
+               "a counter of the base header wrapped");
     FUZZ_CHECK(word32(jhr2, JAM_BASE_ACTIVE_MSGS) == word32(jhr, JAM_BASE_ACTIVE_MSGS) + 1,
                "active messages not counted up by one");
     FUZZ_CHECK(word32(jhr2, JAM_BASE_MSG_NUM) == word32(jhr, JAM_BASE_MSG_NUM), "BaseMsgNum changed");

@@ -26,6 +26,9 @@ Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
 void (*Jam_Lock_Wait_Hook)(void);
+int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
+int (*Jam_Post_Planned)(int32_t number, const char *msgid);
+void (*Jam_After_Post)(int32_t number);
 Jam_Failure Jam_Last_Failure = JAM_POSTED;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
@@ -70,7 +73,7 @@ static int form_path(char *out, const char *base, const char *ext)
 
 // The base's lock: a write lock on byte 0 of the .jhr file, as the board's
 // tossers take it.  Retried until Jam_Lock_Timeout_Ms has passed.
-static int lock_base(int fd)
+int Jam_Lock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -87,7 +90,7 @@ static int lock_base(int fd)
     }
 }
 
-static void unlock_base(int fd)
+void Jam_Unlock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -102,32 +105,48 @@ static void unlock_base(int fd)
 
 // The open files and what was read from them for one call.
 static int Jhr_Fd, Jdt_Fd, Jdx_Fd, Txt_Fd;
+static bool Txt_Handed;   // Txt_Fd is Jam_Before_Post's, not opened here
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
 static uint8_t SubTxt[SUBFIELD_SIZE];
 static size_t Sub_Len;
 
-// Closes the base's files; the text's descriptor is the caller's.
+// Closes the files; a text descriptor handed over by Jam_Before_Post is the
+// caller's and stays open.
 static void close_all(void)
 {
-    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd};
+    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
     for (int *fd : fds) {
-        if (*fd >= 0) close(*fd);
+        if (*fd >= 0 && !(fd == &Txt_Fd && Txt_Handed)) close(*fd);
         *fd = -1;
     }
-    Txt_Fd = -1;
+    Txt_Handed = false;
 }
 
-// Opens the base's three files, with text_fd as the text; 1 when all are
-// open.
-static int open_all(const char *JamFile, int text_fd)
+// Opens the three files of the base; 1 when all are open.
+static int open_base(const char *JamFile)
 {
     char HmbTxt[PATH_SIZE];
-    Jhr_Fd = Jdt_Fd = Jdx_Fd = -1;
-    Txt_Fd = text_fd;
+    Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
     if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0 && Txt_Fd >= 0;
+    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0;
+}
+
+// Opens the file whose bytes become the text, named in Head; 1 when open.
+static int open_text(const UserMsg &Head, int handed_fd)
+{
+    if (handed_fd >= 0) {
+        Txt_Fd = handed_fd;
+        Txt_Handed = true;
+        return 1;
+    }
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    return Txt_Fd >= 0;
 }
 
 // The files' lengths, measured under the lock: another writer may have
@@ -157,32 +176,40 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
     return serial;
 }
 
-// The serial of the message identifier in the header at pos when it is one
-// of this address, or -1.  Only the first SUBFIELD_SIZE bytes of subfields
-// are looked at (one read; an identifier comes early in every header), and
-// every length is checked against them.
-static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
 {
     JAMHDRrecord header;
     uint8_t subfields[SUBFIELD_SIZE];
-    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) return -1;
-    if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > jhr_length) return -1;
+    if (!read_at(jhr_fd, pos, &header, sizeof header)) return -1;
     if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t in_file = Jhr_Len - pos - (int64_t)sizeof header;
+    int64_t in_file = jhr_length - pos - (int64_t)sizeof header;
     size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
     if ((int64_t)length > in_file) return -1;
-    if (!read_at(Jhr_Fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
+    if (!read_at(jhr_fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
     for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
         SubHdr head;
         memcpy(&head, subfields + at, sizeof head);
         at += sizeof head;
         size_t data_len = (uint32_t)head.MsgLen;
         if (data_len > length - at) return -1;
-        if (head.MsgId == SUB_MSGID)
-            return serial_of((const char *)subfields + at, data_len, address, addr_len);
+        if (head.MsgId == SUB_MSGID) {
+            if (data_len > cap) return -1;
+            memcpy(id, subfields + at, data_len);
+            return (int)data_len;
+        }
         at += data_len;
     }
     return -1;
+}
+
+// The serial of the message identifier in the header at pos when it is one
+// of this address, or -1.
+static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+{
+    char id[SUBFIELD_SIZE];
+    int length = Jam_Header_Msgid(Jhr_Fd, Jhr_Len, pos, id, sizeof id);
+    return length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
 }
 
 // The serial for a new message identifier of this address: the clock
@@ -203,6 +230,27 @@ static uint32_t new_serial(uint32_t now, int64_t records, const char *address, s
         return serial >= now && serial < UINT32_MAX ? (uint32_t)serial + 1 : now;
     }
     return now;
+}
+
+// 1 when the text of each of the base's last messages lies within the
+// .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
+// text written at its end would lie where another header points.  The same
+// last SERIAL_LOOKBACK index records as new_serial are read; "no header"
+// records and headers that are not there are passed.
+static int texts_within_jdt(int64_t records)
+{
+    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
+    for (int64_t k = records - 1; k >= stop; k--) {
+        JDXStru entry;
+        JAMHDRrecord header;
+        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        int64_t pos = (uint32_t)entry.HdrOfs;
+        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) continue;
+        if (!read_at(Jhr_Fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+            continue;
+        if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > Jdt_Len) return 0;
+    }
+    return 1;
 }
 
 // Appends one subfield to SubTxt; the buffer holds the largest envelope
@@ -300,12 +348,15 @@ static int32_t append_message(const UserMsg &Head)
     uint32_t counters[2], base_msg_num;
     memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
     memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
+    // A counter that would wrap to 0 is no count a reader can trust.
+    if (counters[0] == UINT32_MAX || counters[1] == UINT32_MAX) return -1;
 
     // The new header goes at the end of the header file, whatever the index
     // says: other tools rewrite a changed header there too, so the last
     // index record need not point at the last header.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
     int64_t hdr_pos = Jhr_Len;
+    if (!texts_within_jdt(records)) return -1;
     int64_t msg_num = (int64_t)base_msg_num + records;
     memcpy(Old_Counters, counters, sizeof Old_Counters);
     size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
@@ -353,38 +404,39 @@ static int32_t append_message(const UserMsg &Head)
     counters[0]++;
     counters[1]++;
 
-    Jam_Last_Failure = JAM_WRITE_FAILED;
-    if (write_synced(header, hdr_pos, index, records, counters)) return (int32_t)msg_num;
-    cut_back();
-    return -1;
-}
-
-int32_t Write_Jam_Msg_From(const char *JamFile, const UserMsg &Head, int text_fd)
-{
-    int32_t result = -1;
-    if (!open_all(JamFile, text_fd)) {
-        Jam_Last_Failure = Txt_Fd < 0 ? JAM_TEXT_MISSING : JAM_BASE_MISSING;
-    } else if (!lock_base(Jhr_Fd)) {
-        Jam_Last_Failure = JAM_LOCK_NOT_HAD;
-    } else {
-        Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
-        result = append_message(Head);
-        unlock_base(Jhr_Fd);
+    if (Jam_Post_Planned && !Jam_Post_Planned((int32_t)msg_num, IdTxt)) {
+        Jam_Last_Failure = JAM_STOPPED;
+        return -1;
     }
-    if (result >= 0) Jam_Last_Failure = JAM_POSTED;
-    close_all();
-    return result;
+    Jam_Last_Failure = JAM_WRITE_FAILED;
+    if (!write_synced(header, hdr_pos, index, records, counters)) {
+        cut_back();
+        return -1;
+    }
+    if (Jam_After_Post) Jam_After_Post((int32_t)msg_num);
+    return (int32_t)msg_num;
 }
 
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
 {
-    char text_file[MSG_FILE_NAME_SIZE];
-    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
-    memcpy(text_file, Head.MsgFileName, length);
-    text_file[length] = 0;
-
-    const int text_fd = open(text_file, O_RDONLY | O_CLOEXEC);
-    const int32_t result = Write_Jam_Msg_From(JamFile, Head, text_fd);
-    if (text_fd >= 0) close(text_fd);
+    int32_t result = -1;
+    if (!open_base(JamFile)) {
+        Jam_Last_Failure = JAM_BASE_MISSING;
+    } else if (!Jam_Lock_Base(Jhr_Fd)) {
+        Jam_Last_Failure = JAM_LOCK_NOT_HAD;
+    } else {
+        int text_fd = -1;
+        if (Jam_Before_Post && !Jam_Before_Post(&Head, &text_fd)) {
+            Jam_Last_Failure = JAM_STOPPED;
+        } else if (!open_text(Head, text_fd)) {
+            Jam_Last_Failure = JAM_TEXT_MISSING;
+        } else {
+            Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
+            result = append_message(Head);
+        }
+        Jam_Unlock_Base(Jhr_Fd);
+    }
+    if (result >= 0) Jam_Last_Failure = JAM_POSTED;
+    close_all();
     return result;
 }

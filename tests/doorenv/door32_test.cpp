@@ -157,24 +157,33 @@ TEST_F(Door32Read, TooShortCountsAsNone)
     EXPECT_FALSE(dropfile_choose_source());
 }
 
-// Written together with DOOR.SYS, DOOR32.SYS wins (it carries the socket);
-// a DOOR.SYS more than 10 seconds newer wins over it.
+// Written within 10 seconds of DOOR.SYS, DOOR32.SYS gives the line alone
+// (here comm type 0: a local call, though DOOR.SYS names COM1) and DOOR.SYS
+// is the drop file; more than 10 seconds newer, DOOR32.SYS is the drop
+// file; more than 10 seconds older, it is a former call's and is not used.
 TEST_F(Door32Read, PlaceInTheSearch)
 {
     std::vector<std::string> door_sys = numbered_lines(31);
     door_sys[0] = "COM1:";
+    door_sys[1] = "19200";
     struct Case {
-        int door_sys_offset;
+        int door_sys_offset;   // seconds after DOOR32.SYS
         uint8_t kind;
-    } cases[] = {{0, DROPFILE_DOOR32}, {9, DROPFILE_DOOR32}, {20, DROPFILE_DOOR_SYS}};
+        uint32_t baud;
+    } cases[] = {
+        {0, DROPFILE_DOOR_SYS, 0},    {-10, DROPFILE_DOOR_SYS, 0}, {10, DROPFILE_DOOR_SYS, 0},
+        {-11, DROPFILE_DOOR32, 0},    {11, DROPFILE_DOOR_SYS, 19200},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.door_sys_offset);
         reset_call_values();
         write_door32(0, 0);
         write_lines("DOOR.SYS", door_sys);
-        set_time("door32.sys", 0);
-        set_time("DOOR.SYS", c.door_sys_offset);
+        set_time("door32.sys", 20);
+        set_time("DOOR.SYS", 20 + c.door_sys_offset);
         ASSERT_TRUE(dropfile_choose_source());
-        EXPECT_EQ(od_control.od_info_type, c.kind) << c.door_sys_offset;
+        EXPECT_EQ(od_control.od_info_type, c.kind);
+        EXPECT_EQ(od_control.baud, c.baud);
     }
 }
 
