@@ -26,7 +26,7 @@ Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
 void (*Jam_Lock_Wait_Hook)(void);
-int (*Jam_Before_Post)(UserMsg *Head);
+int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
 int (*Jam_Post_Planned)(int32_t number, const char *msgid);
 void (*Jam_After_Post)(int32_t number);
 Jam_Failure Jam_Last_Failure = JAM_POSTED;
@@ -105,17 +105,21 @@ void Jam_Unlock_Base(int fd)
 
 // The open files and what was read from them for one call.
 static int Jhr_Fd, Jdt_Fd, Jdx_Fd, Txt_Fd;
+static bool Txt_Handed;   // Txt_Fd is Jam_Before_Post's, not opened here
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
 static uint8_t SubTxt[SUBFIELD_SIZE];
 static size_t Sub_Len;
 
+// Closes the files; a text descriptor handed over by Jam_Before_Post is the
+// caller's and stays open.
 static void close_all(void)
 {
     int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
     for (int *fd : fds) {
-        if (*fd >= 0) close(*fd);
+        if (*fd >= 0 && !(fd == &Txt_Fd && Txt_Handed)) close(*fd);
         *fd = -1;
     }
+    Txt_Handed = false;
 }
 
 // Opens the three files of the base; 1 when all are open.
@@ -130,8 +134,13 @@ static int open_base(const char *JamFile)
 }
 
 // Opens the file whose bytes become the text, named in Head; 1 when open.
-static int open_text(const UserMsg &Head)
+static int open_text(const UserMsg &Head, int handed_fd)
 {
+    if (handed_fd >= 0) {
+        Txt_Fd = handed_fd;
+        Txt_Handed = true;
+        return 1;
+    }
     char text_file[MSG_FILE_NAME_SIZE];
     size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
     memcpy(text_file, Head.MsgFileName, length);
@@ -416,9 +425,10 @@ int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
     } else if (!Jam_Lock_Base(Jhr_Fd)) {
         Jam_Last_Failure = JAM_LOCK_NOT_HAD;
     } else {
-        if (Jam_Before_Post && !Jam_Before_Post(&Head)) {
+        int text_fd = -1;
+        if (Jam_Before_Post && !Jam_Before_Post(&Head, &text_fd)) {
             Jam_Last_Failure = JAM_STOPPED;
-        } else if (!open_text(Head)) {
+        } else if (!open_text(Head, text_fd)) {
             Jam_Last_Failure = JAM_TEXT_MISSING;
         } else {
             Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin

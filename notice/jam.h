@@ -106,12 +106,15 @@ extern void (*Jam_Lock_Wait_Hook)(void);
 // Steps of a caller whose own files must change in step with the base, run
 // inside WriteJamMsg while it holds the base's lock (null: none).
 // Jam_Before_Post runs first and may fill or change the envelope (the text
-// file is opened after it, so the text may be written there too);
+// file is opened after it, so the text may be written there too); it may
+// also set *text_fd (-1 on entry) to a descriptor open on the text it
+// wrote, which is then read (from its start) instead of opening
+// Head.MsgFileName by name, and stays the caller's to close;
 // Jam_Post_Planned gets the number and the identifier the message will have
 // before its first byte is written; either returns 0 to stop the post with
 // nothing written (JAM_STOPPED).  Jam_After_Post runs once the whole message
 // is on the disk, the lock still held.
-extern int (*Jam_Before_Post)(UserMsg *Head);
+extern int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
 extern int (*Jam_Post_Planned)(int32_t number, const char *msgid);
 extern void (*Jam_After_Post)(int32_t number);
 

@@ -7,6 +7,7 @@
 #include "notice/level_change.h"
 
 #include "doorkit/odkit.h"
+#include "doorkit/safe_text.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"
@@ -69,7 +70,9 @@ void Show_User_Record(void)
     od_disp_str("└──────┘");
     od_set_color(15, 0);
     static const char Name_Label[] = "用户名:";
-    const int row = show_panel_name(10, Name_Label, (const char *)My_Users.Name);
+    char name[sizeof My_Users.Name];   // users choose their names: no control byte is shown
+    safe_text_copy(name, sizeof name, (const char *)My_Users.Name);
+    const int row = show_panel_name(10, Name_Label, name);
     od_set_cursor(row + 1, Disp_Col2);
     od_printf("级  别:%u", (unsigned)My_Users.Security);
     od_set_cursor(row + 2, Disp_Col2);

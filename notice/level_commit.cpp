@@ -1,9 +1,12 @@
 // The writing steps of a level change; see level_commit.h.  The notice text
 // is written twice into files of this process alone (created exclusively
-// under fresh names): one is renamed into place as TEMPMSG.TMP, where the
-// board finds the last notice, the other is what the JAM writer copies into
-// the base and is removed afterwards.  So another node that writes its own
-// TEMPMSG.TMP at the same moment can never put its text into this post.
+// under fresh names, written and read only through the descriptors that
+// created them): one is renamed into place as TEMPMSG.TMP, where the board
+// finds the last notice, the other is what the JAM writer copies into the
+// base and is removed afterwards.  So neither another node that writes its
+// own TEMPMSG.TMP at the same moment nor a local user who swaps a name in
+// the directory can put other text into this post or have the door write
+// into another file.
 #include "notice/level_commit.h"
 
 #include "doorenv/dos_path.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,20 +79,45 @@ static int record_still_there(int32_t pos)
 
 /* ==== The notice ==== */
 
-// Creates a file of this process alone in the current directory, named
-// after the template into name, and writes the notice text into it with the
-// permissions a plainly created file gets.  1 when written.
+// Creates a file of this process alone in the current directory (made
+// exclusively, mode 0600), named after the template into name, and writes
+// the notice text into it through the descriptor that created it.  The
+// file is never opened again by its name: another local user who can write
+// the directory may have put anything there by then.  Returns the
+// descriptor, or -1 (and no file) when it could not be written.
 static int write_private_notice(char *name, const NoticeFacts &facts)
 {
     memcpy(name, Private_Notice_Template, sizeof Private_Notice_Template);
-    int fd = mkstemp(name);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!Write_Notice_Text(fd, facts)) {
+        close(fd);
+        unlink(name);
+        return -1;
+    }
+    return fd;
+}
+
+// A TEMPMSG.TMP of the door's own user that is there already keeps its mode
+// in the file that replaces it; one of anybody else's lends it none.
+static void keep_notice_file_mode(int fd)
+{
+    struct stat st;
+    if (lstat(Notice_File_Name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        fchmod(fd, st.st_mode & 0777);
+}
+
+// Writes TEMPMSG.TMP: a private file renamed into place, so that the name
+// is never followed (a symbolic link there is replaced, not written
+// through).  1 when done.
+static int write_shown_notice(const NoticeFacts &facts)
+{
+    char shown[sizeof Private_Notice_Template];
+    const int fd = write_private_notice(shown, facts);
     if (fd < 0) return 0;
-    mode_t mask = umask(0);
-    umask(mask);
-    int done = fchmod(fd, 0666 & ~mask) == 0;
-    if (close(fd) != 0) done = 0;
-    if (done) done = Write_Notice_File(name, facts);
-    if (!done) unlink(name);
+    keep_notice_file_mode(fd);
+    int done = close(fd) == 0 && rename(shown, Notice_File_Name) == 0;
+    if (!done) unlink(shown);
     return done;
 }
 
@@ -116,27 +145,29 @@ static struct {
     uint16_t old_level;        // as read under the lock
     Audit_Failure why;         // why a step stopped the post
     char posted[sizeof Private_Notice_Template];
+    int posted_fd;             // the posted file's own descriptor, or -1
     int written;               // the record was written
 } Post;
 
 // Under the lock: the record read again, the notice texts written with its
-// level, the envelope filled.
-static int before_post(UserMsg *msg)
+// level, the envelope filled; the text is posted from the descriptor that
+// created its file.
+static int before_post(UserMsg *msg, int *text_fd)
 {
     Post.why = AUDIT_RECORD_MISSING;
     if (!record_still_there(Post.pos)) return 0;
     Post.old_level = My_Users.Security;
     NoticeFacts facts = {od_control.user_name, Chosen_Name, Post.old_level, New_SE, Post.reason,
                          od_control.system_name, Origin, Address};
-    char shown[sizeof Private_Notice_Template];
     Post.why = AUDIT_NOTICE_FILE;
-    if (!write_private_notice(shown, facts)) return 0;
-    if (rename(shown, Notice_File_Name) != 0) {
-        unlink(shown);
+    if (!write_shown_notice(facts)) return 0;
+    Post.posted_fd = write_private_notice(Post.posted, facts);
+    if (Post.posted_fd < 0) {
+        Post.posted[0] = 0;
         return 0;
     }
-    if (!write_private_notice(Post.posted, facts)) return 0;
     Fill_Notice_Envelope(msg, facts, Post.posted);
+    *text_fd = Post.posted_fd;
     return 1;
 }
 
@@ -164,6 +195,7 @@ static int32_t post_and_write(int32_t pos, const char *reason)
     Post.reason = reason;
     Post.written = 0;
     Post.posted[0] = 0;
+    Post.posted_fd = -1;
     int32_t number = -1;
     char jam_path[JAM_NAME_SIZE];
     Post.why = AUDIT_BASE_MISSING;
@@ -182,6 +214,7 @@ static int32_t post_and_write(int32_t pos, const char *reason)
         Jam_After_Post = nullptr;
         if (number < 0 && Jam_Last_Failure != JAM_STOPPED) Post.why = audit_failure(Jam_Last_Failure);
     }
+    if (Post.posted_fd >= 0) close(Post.posted_fd);
     if (Post.posted[0]) unlink(Post.posted);
     return number;
 }

@@ -7,6 +7,7 @@
 #include "shell/history_window.h"
 
 #include "doorkit/odkit.h"
+#include "doorkit/safe_text.h"
 #include "notice/level_history.h"
 #include "notice/notice_base.h"
 #include "users/gb_text.h"
@@ -40,29 +41,12 @@ static HistoryEntry History_Rows[ENTRY_ROWS];
 
 /* ==== Text for the screens ==== */
 
-static bool gb_lead(uint8_t c) { return c >= 0xA1 && c <= 0xF7; }
-static bool gb_trail(uint8_t c) { return c >= 0xA1 && c <= 0xFE; }
-
 // Copies text into out (size bytes) with every byte that is not printable
 // ASCII or part of a whole GB2312 character replaced by '?', and cut to at
 // most width columns without splitting a character.
 static void screen_text(const char *text, char *out, size_t size, size_t width)
 {
-    if (width > size - 1) width = size - 1;
-    size_t at = 0;
-    for (const uint8_t *p = (const uint8_t *)text; *p;) {
-        if (gb_lead(p[0]) && gb_trail(p[1])) {
-            if (at + 2 > width) break;
-            out[at++] = (char)p[0];
-            out[at++] = (char)p[1];
-            p += 2;
-            continue;
-        }
-        if (at + 1 > width) break;
-        out[at++] = *p >= 0x20 && *p < 0x7F ? (char)*p : '?';
-        p++;
-    }
-    out[at] = 0;
+    safe_text_copy(out, width + 1 < size ? width + 1 : size, text);
 }
 
 // Draws text at row, padded or cut (on a character boundary) to the window.

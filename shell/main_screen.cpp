@@ -3,6 +3,7 @@
 #include "shell/main_screen.h"
 
 #include "doorkit/odkit.h"
+#include "doorkit/safe_text.h"
 #include "users/page_table.h"
 
 const char Banner_Text[] =
@@ -43,7 +44,9 @@ void Draw_Main_Screen(void)
     od_set_cursor(1, 1);
     od_disp_str(Banner_Text);
     od_set_cursor(3, Disp_Col2);
-    od_printf("执法者：%s", od_control.user_name);
+    char name[sizeof od_control.user_name];   // from the board's drop file
+    safe_text_copy(name, sizeof name, od_control.user_name);
+    od_printf("执法者：%s", name);
 
     od_set_color(12, 0);
     od_set_cursor(CREDIT_BOX_ROW, Disp_Col2);

@@ -22,7 +22,7 @@ protected:
         unsetenv("DOOR_SERIAL");
         DropDir::TearDown();
     }
-    void write_door32(int type, int handle, const std::string &name = "JOHN SMITH", int emulation = 1)
+    void write_door32(int type, long long handle, const std::string &name = "JOHN SMITH", int emulation = 1)
     {
         write("door32.sys", door32_text(type, handle, name, 77, 45, emulation, 3));
     }
@@ -108,6 +108,46 @@ TEST_F(Door32Read, UnusableSocketWithoutFallbackFailsNamingIt)
     }
     close(pipe_fds[0]);
     close(pipe_fds[1]);
+}
+
+// A serial handle that is neither an open terminal nor a COM port number
+// (counted from 1) names no line: without DOOR_SERIAL start-up fails
+// naming it, with DOOR_SERIAL that line is used.
+TEST_F(Door32Read, SerialHandleOfNoLineFailsNamingItOrFallsBack)
+{
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    for (long long handle : {-1LL, 0LL, 4294967297LL}) {
+        SCOPED_TRACE(handle);
+        reset_call_values();
+        write_door32(1, handle);
+        const std::string named =
+            "serial handle " + std::to_string(handle) + " is neither an open terminal nor a COM port number";
+        EXPECT_EXIT(
+            {
+                dup2(pipe_fds[0], 0);   // descriptor 0 open, but no terminal
+                dup2(2, 1);             // the report goes to standard output
+                dropfile_choose_source();
+            },
+            ::testing::ExitedWithCode(od_control.od_errorlevel[1]), named);
+    }
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char path[128];
+    ASSERT_EQ(ttyname_r(slave, path, sizeof path), 0);
+    setenv("DOOR_SERIAL", path, 1);
+    reset_call_values();
+    write_door32(1, -1);
+    ASSERT_TRUE(dropfile_choose_source());
+    ASSERT_EQ(line_open(), 0);
+    EXPECT_TRUE(isatty(line_input_fd()));
+    EXPECT_NE(line_input_fd(), slave) << "the DOOR_SERIAL device is opened by its name";
+    line_close();
+    close(slave);
+    close(master);
 }
 
 TEST_F(Door32Read, TooShortCountsAsNone)

@@ -164,12 +164,7 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     // The message text is the notice file with JAM's line ends: CR alone
     // after every line, the Origin line too; the file keeps its CR LF and
     // its last line without a line end.
-    std::string posted;
-    for (size_t at = 0, end; at <= notice.size(); at = end + 2) {
-        end = std::min(notice.find("\r\n", at), notice.size());
-        posted += notice.substr(at, end - at) + "\r";
-    }
-    EXPECT_EQ(base[0].text, posted);
+    EXPECT_EQ(base[0].text, jam_text_of_notice_file(notice));
     EXPECT_EQ(base[0].text.find('\n'), std::string::npos);
     EXPECT_TRUE(notice.ends_with(std::string("(") + kDemoAddress + ")")) << notice;
 }

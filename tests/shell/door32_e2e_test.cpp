@@ -179,6 +179,28 @@ TEST_F(Door32, UnusableSocketFallsBackToTheDoorSerialLine)
         << read_file(dir.file("ZEVOZIVU.LOG"));
 }
 
+// Comm type 1 with a handle that is neither an open terminal nor a COM
+// port number (standard input is /dev/null here, so 0 is no terminal):
+// start-up is refused with a message naming the handle, and no serial
+// line is opened in its place.
+TEST_F(Door32, SerialHandleOfNoLineIsRefusedNamingIt)
+{
+    for (long long handle : {-1LL, 0LL, 4294967297LL}) {
+        SCOPED_TRACE(handle);
+        write_text(dir.file("DOOR32.SYS"), door32_text(1, handle, "Sysop"));
+        DoorRun run;
+        run.set_stdout_file(dir.file("stdout.txt"));
+        ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Board));
+        EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+        const std::string report = read_file(dir.file("stdout.txt"));
+        EXPECT_NE(report.find("DOOR32.SYS serial handle " + std::to_string(handle) +
+                              " is neither an open terminal nor a COM port number, and DOOR_SERIAL names no line."),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("serial port"), std::string::npos) << report;
+    }
+}
+
 // DOOR_SERIAL=tcp:HOST:%d with the port on the command line: the door
 // connects to the board's port, and the connection is a raw line (a byte
 // 255 is no telnet command there: the ESC behind IAC WILL stays the start
