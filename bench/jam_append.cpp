@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <time.h>
@@ -68,7 +69,10 @@ int main(int argc, char **argv)
     if (!write_empty_jam_base(base)) return 1;
 
     NoticeFacts facts = {"Sysop", "张伟", 50, 20, "违反站规", "Quorvane BBS", "在线", "6:700/100"};
-    if (!Write_Notice_File(text.c_str(), facts)) return 1;
+    const int text_fd = open(text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = Write_Notice_Text(text_fd, facts) == 1;
+    if (text_fd >= 0) close(text_fd);
+    if (!written) return 1;
     UserMsg msg;
     Fill_Notice_Envelope(&msg, facts, text.c_str());
 

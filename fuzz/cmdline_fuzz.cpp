@@ -1,6 +1,7 @@
 // The command line: the input's lines are the arguments after the program
 // name.  Command lines that end the program on purpose (a help request, a
-// value option without its value, an unknown -CHARSET) are passed over.  Checks: every field the
+// value option without its value, an unknown -CHARSET, a numeric value out
+// of range) are passed over.  Checks: every field the
 // options fill stays terminated within its size, the -C name within 79
 // characters, and the two marks are set exactly when -B and -P were taken.
 #include "fuzz_support.h"
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (names(args[i], charset_option, 1) && i + 1 < args.size() &&
             !caller_charset_parse(args[i + 1].c_str(), &charset))
             return 0;
+        // So does a numeric option's value outside its range.
+        if (i + 1 < args.size() && !cmdline_value_fits(args[i].c_str(), args[i + 1].c_str())) return 0;
     }
     if (args.size() > 1 && names(args.back(), value_options, sizeof value_options / sizeof *value_options))
         return 0;

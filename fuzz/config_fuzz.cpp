@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file_charset_set(FILE_CHARSET_AUTO);
     // The lines as the reader gets them: a UTF-8 file converted to GB2312.
     std::string text;
-    if (FILE *f = file_charset_open_as_gb(fopen("door.cfg", "rb"), true)) {
+    if (FILE *f = file_charset_open_as_gb(fopen("door.cfg", "rb"), nullptr, true)) {
         for (int c; (c = getc(f)) != EOF;) text.push_back(static_cast<char>(c));
         fclose(f);
     }

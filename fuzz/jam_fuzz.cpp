@@ -3,8 +3,9 @@
 // subject, one a line).  Checks: a failed post leaves the four files byte
 // for byte as they were; a successful one leaves every old byte of the
 // message files in place, appends exactly one index record, one header at
-// the end of .jhr (pointing at the text) and the text at the end of .jdt,
-// and counts one more active message in the base header.
+// the end of .jhr (pointing at the text) and the text at the end of .jdt in
+// JAM's form (every line ending in CR alone), and counts one more active
+// message in the base header, never by wrapping a counter.
 #include "fuzz_support.h"
 
 #include "notice/jam.h"
@@ -20,6 +21,19 @@ uint32_t word32(const std::string &bytes, size_t offset)
     uint32_t v = 0;
     if (offset + 4 <= bytes.size()) memcpy(&v, bytes.data() + offset, 4);
     return v;
+}
+
+// The text as JAM holds it: CR LF and LF become CR, and a last line without
+// a line end gets one.
+std::string jam_form(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    if (!out.empty() && out.back() != '\r') out += '\r';
+    return out;
 }
 
 void fill(char *field, size_t size, const std::string &text)
@@ -73,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The text: appended whole.
-    FUZZ_CHECK(jdt2 == jdt + text, "the text is not appended at the end of .jdt");
+    const std::string posted = jam_form(text);
+    FUZZ_CHECK(jdt2 == jdt + posted, "the text is not appended at the end of .jdt");
     // The index: the old whole records kept, one record more.
     size_t kept = jdx.size() / sizeof(JDXStru) * sizeof(JDXStru);
     FUZZ_CHECK(jdx2.size() == kept + sizeof(JDXStru), "not exactly one index record appended");
@@ -93,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(jhr2.size() == hdr_ofs + sizeof header + header.SubFieldLen,
                "more than one header appended");
     FUZZ_CHECK(header.Offset == static_cast<int32_t>(jdt.size()) &&
-                   header.TxtLen == static_cast<int32_t>(text.size()),
+                   header.TxtLen == static_cast<int32_t>(posted.size()),
                "the header does not point at the text");
     FUZZ_CHECK(header.MsgNum == number, "the header's number is not the one returned");
     // Subfields fill SubFieldLen exactly.
@@ -106,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The base header: signature and creation date kept, one more message.
     FUZZ_CHECK(jhr2.compare(0, 8, jhr, 0, 8) == 0, "base header signature changed");
+    FUZZ_CHECK(word32(jhr, JAM_BASE_ACTIVE_MSGS) < UINT32_MAX && word32(jhr, JAM_BASE_MOD_COUNTER) < UINT32_MAX,
+               "a counter of the base header wrapped");
     FUZZ_CHECK(word32(jhr2, JAM_BASE_ACTIVE_MSGS) == word32(jhr, JAM_BASE_ACTIVE_MSGS) + 1,
                "active messages not counted up by one");
     FUZZ_CHECK(word32(jhr2, JAM_BASE_MSG_NUM) == word32(jhr, JAM_BASE_MSG_NUM), "BaseMsgNum changed");

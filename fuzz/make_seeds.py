@@ -6,6 +6,7 @@ and the door write, so that the fuzzer starts from the real formats.  The
 pieces of a seed are separated as fuzz_split() expects."""
 import os
 import struct
+import zlib
 
 SEP = b"\n-8<-\n"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
@@ -172,3 +173,59 @@ seed("jam", "header_rewritten_at_end", base_header(1) + one + one, "Hello",
      struct.pack("<ii", 0, 1024), notice, envelope)
 seed("jam", "no_header_record", base_header(1) + one, "Hello",
      struct.pack("<ii", 0, 1024) + b"\xff" * 8, notice, envelope)
+
+
+# ---- level history: the door's notices in a base ----
+def jam_crc(name):
+    low = bytes(c + 32 if 65 <= c <= 90 else c for c in name)
+    return ~zlib.crc32(low) & 0xFFFFFFFF
+
+
+def notice_text(op, user, old, new, reason, eol):
+    word = "降级" if new < old else "升级"
+    lines = [
+        "",
+        "              ========= %s 通知单 =========          " % word,
+        "   ┏━━━━━━━━━━━━━━━━━━━━━━━━━┓",
+        "   ┃ 执法者:%-32s          ┃" % op,
+        "   ┃ 用  户:%s          ┃" % user,
+        "   ┠─────────────────────────┨",
+        "   ┃ 级别变动情况 : %5u ==> %-5u                   ┃" % (old, new),
+        "   ┠─────────────────────────┨",
+        "   ┃ %s的理由:%s   ┃" % (word, reason),
+        "   ┗━━━━━━━━━━━━━━━━━━━━━━━━━┛",
+        "",
+        "--- 在线Quorvane 1.1 版",
+        " * Origin: Quorvane BBS Test (6:700/100)",
+    ]
+    return eol.join(lines).encode("gb2312")
+
+
+def history_base(notices, kludge=False):
+    jhr, jdt, jdx = bytearray(base_header(len(notices))), b"", b""
+    for to, frm, text in notices:
+        subs = b""
+        fields = [(2000, b"CHRS: GB2312 2")] if kludge else []
+        fields += [(2, frm), (3, to), (6, "=== 降级通知单 === ".encode("gb2312"))]
+        for kind, data in fields:
+            subs += struct.pack("<II", kind, len(data)) + data
+        head = bytearray(76)
+        head[0:4] = b"JAM\0"
+        struct.pack_into("<hhI", head, 4, 1, 0, len(subs))
+        struct.pack_into("<iiiiiii", head, 36, 1700000000, 0, 0, 1, 0x11, 0, len(jdt))
+        struct.pack_into("<ii", head, 64, len(text), -1)
+        jdx += struct.pack("<II", jam_crc(to), len(jhr))
+        jhr += bytes(head) + subs
+        jdt += text
+    return bytes(jhr), jdt, jdx
+
+
+zhang = "张伟".encode("gb2312")
+crlf_notice = notice_text("Sysop", "张伟", 50, 44, "违反站规", "\r\n")
+cr_notice = notice_text("Li", "张伟", 44, 60, "表现良好", "\r")
+seed("history", "two_notices", *history_base([(zhang, b"Sysop", crlf_notice),
+                                               (b"Tom", b"Sysop", crlf_notice),
+                                               (zhang, b"Li", cr_notice)]), zhang, "0")
+seed("history", "kludges", *history_base([(zhang, b"Sysop", cr_notice)], kludge=True), zhang, "0")
+seed("history", "other_case", *history_base([(b"SYSOP", b"Sysop", crlf_notice)]), "Sysop", "0")
+seed("history", "second_page", *history_base([(zhang, b"Sysop", crlf_notice)] * 20), zhang, "17")

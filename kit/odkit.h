@@ -157,6 +157,24 @@ void ODLogEnable(void);
 // bytes).  Returns false, leaving out empty, when the result does not fit.
 bool dos_path(const char *path, char *out, size_t capacity);
 
+// ---- outside text ----
+// Outside text (names from the user file and the drop file, typed reasons,
+// lines of the board's files) made safe to show on a terminal or write into
+// a notice or the log: only printable ASCII and whole GB2312 characters go
+// through.  Every other byte (C0 controls, DEL, 0x80 to 0xA0 with the
+// 8-bit CSI 0x9B among them, a byte that is no part of a whole GB2312
+// character) becomes '?', one for one, so the text keeps its width.
+constexpr char SAFE_TEXT_STAND_IN = '?';
+// Bytes of the whole character that starts at text: 1 for printable ASCII,
+// 2 for a GB2312 character, 0 when the byte there starts neither (or is the
+// terminating NUL).
+size_t safe_text_char(const char *text);
+// Copies text into out (cap bytes, cap > 0) with the unsafe bytes replaced,
+// cut where out ends without splitting a character; returns the length.
+size_t safe_text_copy(char *out, size_t cap, const char *text);
+// Replaces the unsafe bytes of text where it stands.
+void safe_text_in_place(char *text);
+
 // ---- start and end of the call ----
 void od_parse_cmd_line(int argc, char *argv[]);
 void od_init(void);
@@ -178,6 +196,9 @@ void od_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void od_putch(char ch);
 void od_disp_str(const char *text);
 void od_sleep(uint32_t milliseconds);   // plain wait; output is flushed first
+// Text for the sysop's local screen only (details that name the board's
+// files); the caller's line gets none of it.
+void od_disp_local(const char *text);
 
 // ---- input from both keyboards ----
 constexpr int16_t EVENT_CHARACTER = 0;
@@ -226,6 +247,9 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col,
 
 // ---- configuration and log ----
 uint8_t od_color_config(const char *text);
+// The directory in which door.cfg was looked for (in any case) when od_init
+// found none and no -C named another file; null when one was read.
+const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);

@@ -9,6 +9,7 @@
 #include "notice/jam.h"
 
 #include "notice/crc32.h"
+#include "notice/file_block.h"
 
 #include <bit>
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little,
@@ -26,6 +26,9 @@ Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
 uint32_t Jam_Lock_Timeout_Ms = 10000;
 void (*Jam_Lock_Wait_Hook)(void);
+int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
+int (*Jam_Post_Planned)(int32_t number, const char *msgid);
+void (*Jam_After_Post)(int32_t number);
 Jam_Failure Jam_Last_Failure = JAM_POSTED;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
@@ -36,6 +39,9 @@ constexpr uint32_t LOCK_RETRY_MS = 100;
 constexpr int64_t SERIAL_LOOKBACK = 256;
 constexpr int32_t MSG_ATTRIB = 0x11;    // LOCAL and SENT
 static const char Program_Id[] = "VARNO1.1 ";
+// The text's character set, as a FidoNet CHRS kludge (level 2: a two-byte
+// set), so that readers and tossers label the notice GB2312 by itself.
+static const char Charset_Kludge[] = "CHRS: GB2312 2";
 
 enum SubfieldType : int32_t {
     SUB_OADDRESS = 0,
@@ -45,6 +51,7 @@ enum SubfieldType : int32_t {
     SUB_MSGID = 4,
     SUB_SUBJECT = 6,
     SUB_PID = 7,
+    SUB_FTSKLUDGE = 2000,
 };
 
 uint32_t Jam_Local_Clock(void)
@@ -57,43 +64,6 @@ uint32_t Jam_Local_Clock(void)
 
 /* ==== File helpers ==== */
 
-// Whole-block positional reads and writes: 1 done, 0 short or failed.
-static int read_at(int fd, int64_t pos, void *data, size_t length)
-{
-    uint8_t *p = (uint8_t *)data;
-    while (length > 0) {
-        ssize_t n = pread(fd, p, length, (off_t)pos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        p += n;
-        pos += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
-
-static int write_at(int fd, int64_t pos, const void *data, size_t length)
-{
-    const uint8_t *p = (const uint8_t *)data;
-    while (length > 0) {
-        ssize_t n = pwrite(fd, p, length, (off_t)pos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        p += n;
-        pos += n;
-        length -= (size_t)n;
-    }
-    return 1;
-}
-
-// Length of an open regular file, or -1.
-static int64_t file_length(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return (int64_t)st.st_size;
-}
-
 // base + ext into out; 0 when it does not fit.
 static int form_path(char *out, const char *base, const char *ext)
 {
@@ -103,7 +73,7 @@ static int form_path(char *out, const char *base, const char *ext)
 
 // The base's lock: a write lock on byte 0 of the .jhr file, as the board's
 // tossers take it.  Retried until Jam_Lock_Timeout_Ms has passed.
-static int lock_base(int fd)
+int Jam_Lock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -120,7 +90,7 @@ static int lock_base(int fd)
     }
 }
 
-static void unlock_base(int fd)
+void Jam_Unlock_Base(int fd)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -135,29 +105,48 @@ static void unlock_base(int fd)
 
 // The open files and what was read from them for one call.
 static int Jhr_Fd, Jdt_Fd, Jdx_Fd, Txt_Fd;
+static bool Txt_Handed;   // Txt_Fd is Jam_Before_Post's, not opened here
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
 static uint8_t SubTxt[SUBFIELD_SIZE];
 static size_t Sub_Len;
 
+// Closes the files; a text descriptor handed over by Jam_Before_Post is the
+// caller's and stays open.
 static void close_all(void)
 {
     int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
     for (int *fd : fds) {
-        if (*fd >= 0) close(*fd);
+        if (*fd >= 0 && !(fd == &Txt_Fd && Txt_Handed)) close(*fd);
         *fd = -1;
     }
+    Txt_Handed = false;
 }
 
-// Opens the four files; 1 when all are open.
-static int open_all(const char *JamFile, const char *text_file)
+// Opens the three files of the base; 1 when all are open.
+static int open_base(const char *JamFile)
 {
     char HmbTxt[PATH_SIZE];
     Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
-    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
     if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0 && Txt_Fd >= 0;
+    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0;
+}
+
+// Opens the file whose bytes become the text, named in Head; 1 when open.
+static int open_text(const UserMsg &Head, int handed_fd)
+{
+    if (handed_fd >= 0) {
+        Txt_Fd = handed_fd;
+        Txt_Handed = true;
+        return 1;
+    }
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
+    return Txt_Fd >= 0;
 }
 
 // The files' lengths, measured under the lock: another writer may have
@@ -187,32 +176,40 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
     return serial;
 }
 
-// The serial of the message identifier in the header at pos when it is one
-// of this address, or -1.  Only the first SUBFIELD_SIZE bytes of subfields
-// are looked at (one read; an identifier comes early in every header), and
-// every length is checked against them.
-static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
 {
     JAMHDRrecord header;
     uint8_t subfields[SUBFIELD_SIZE];
-    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) return -1;
-    if (!read_at(Jhr_Fd, pos, &header, sizeof header)) return -1;
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > jhr_length) return -1;
+    if (!read_at(jhr_fd, pos, &header, sizeof header)) return -1;
     if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t in_file = Jhr_Len - pos - (int64_t)sizeof header;
+    int64_t in_file = jhr_length - pos - (int64_t)sizeof header;
     size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
     if ((int64_t)length > in_file) return -1;
-    if (!read_at(Jhr_Fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
+    if (!read_at(jhr_fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
     for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
         SubHdr head;
         memcpy(&head, subfields + at, sizeof head);
         at += sizeof head;
         size_t data_len = (uint32_t)head.MsgLen;
         if (data_len > length - at) return -1;
-        if (head.MsgId == SUB_MSGID)
-            return serial_of((const char *)subfields + at, data_len, address, addr_len);
+        if (head.MsgId == SUB_MSGID) {
+            if (data_len > cap) return -1;
+            memcpy(id, subfields + at, data_len);
+            return (int)data_len;
+        }
         at += data_len;
     }
     return -1;
+}
+
+// The serial of the message identifier in the header at pos when it is one
+// of this address, or -1.
+static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
+{
+    char id[SUBFIELD_SIZE];
+    int length = Jam_Header_Msgid(Jhr_Fd, Jhr_Len, pos, id, sizeof id);
+    return length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
 }
 
 // The serial for a new message identifier of this address: the clock
@@ -235,6 +232,27 @@ static uint32_t new_serial(uint32_t now, int64_t records, const char *address, s
     return now;
 }
 
+// 1 when the text of each of the base's last messages lies within the
+// .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
+// text written at its end would lie where another header points.  The same
+// last SERIAL_LOOKBACK index records as new_serial are read; "no header"
+// records and headers that are not there are passed.
+static int texts_within_jdt(int64_t records)
+{
+    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
+    for (int64_t k = records - 1; k >= stop; k--) {
+        JDXStru entry;
+        JAMHDRrecord header;
+        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        int64_t pos = (uint32_t)entry.HdrOfs;
+        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) continue;
+        if (!read_at(Jhr_Fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+            continue;
+        if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > Jdt_Len) return 0;
+    }
+    return 1;
+}
+
 // Appends one subfield to SubTxt; the buffer holds the largest envelope
 // with room to spare, so the check only guards the buffer.
 static void add_subfield(int32_t type, const char *data, size_t length)
@@ -251,18 +269,34 @@ static void add_string_subfield(int32_t type, const char *text, size_t width)
     add_subfield(type, text, strnlen(text, width));
 }
 
-// Copies the text file's Txt_Len bytes to the end of the .jdt file.
-static int copy_text(int64_t offset)
+// JAM text ends every line in CR, the last line too: a CR LF pair or a lone
+// LF of the text file becomes one CR, and a last line without a line end
+// gets one.  Passes the text file's bytes in that form to the .jdt file at
+// offset, or only counts them when offset is -1.  Returns the length of the
+// text in JAM's form, or -1 when a read or write failed.
+static int64_t post_text(int64_t offset)
 {
-    uint8_t buffer[COPY_SIZE];
+    uint8_t in[COPY_SIZE], out[COPY_SIZE + 1];
+    int64_t posted = 0;
+    bool after_cr = false, ends_in_cr = false;
     for (int64_t done = 0; done < Txt_Len;) {
-        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof buffer ? Txt_Len - done
-                                                                       : (int64_t)sizeof buffer);
-        if (!read_at(Txt_Fd, done, buffer, want)) return 0;
-        if (!write_at(Jdt_Fd, offset + done, buffer, want)) return 0;
+        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof in ? Txt_Len - done
+                                                                   : (int64_t)sizeof in);
+        if (!read_at(Txt_Fd, done, in, want)) return -1;
+        size_t n = 0;
+        for (size_t i = 0; i < want; i++) {
+            if (in[i] != '\n') out[n++] = in[i];
+            else if (!after_cr) out[n++] = '\r';
+            after_cr = in[i] == '\r';
+        }
+        if (n > 0) ends_in_cr = out[n - 1] == '\r';
+        if (done + (int64_t)want == Txt_Len && posted + (int64_t)n > 0 && !ends_in_cr)
+            out[n++] = '\r';
+        if (offset >= 0 && !write_at(Jdt_Fd, offset + posted, out, n)) return -1;
+        posted += (int64_t)n;
         done += (int64_t)want;
     }
-    return 1;
+    return posted;
 }
 
 // What a message overwrites besides appending: the counters in the base
@@ -293,7 +327,7 @@ static void cut_back(void)
 static int write_synced(const JAMHDRrecord &header, int64_t hdr_pos, const JDXStru &index,
                         int64_t records, const uint32_t *counters)
 {
-    return copy_text(Jdt_Len) && Jam_Sync(Jdt_Fd) == 0 &&
+    return post_text(Jdt_Len) == header.TxtLen && Jam_Sync(Jdt_Fd) == 0 &&
            write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
            write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
            Jam_Sync(Jhr_Fd) == 0 &&
@@ -314,12 +348,15 @@ static int32_t append_message(const UserMsg &Head)
     uint32_t counters[2], base_msg_num;
     memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
     memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
+    // A counter that would wrap to 0 is no count a reader can trust.
+    if (counters[0] == UINT32_MAX || counters[1] == UINT32_MAX) return -1;
 
     // The new header goes at the end of the header file, whatever the index
     // says: other tools rewrite a changed header there too, so the last
     // index record need not point at the last header.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
     int64_t hdr_pos = Jhr_Len;
+    if (!texts_within_jdt(records)) return -1;
     int64_t msg_num = (int64_t)base_msg_num + records;
     memcpy(Old_Counters, counters, sizeof Old_Counters);
     size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
@@ -338,7 +375,10 @@ static int32_t append_message(const UserMsg &Head)
     add_string_subfield(SUB_SUBJECT, Head.Subject, sizeof Head.Subject);
     add_string_subfield(SUB_MSGID, IdTxt, sizeof IdTxt);
     add_subfield(SUB_PID, Program_Id, sizeof Program_Id - 1);
+    add_subfield(SUB_FTSKLUDGE, Charset_Kludge, sizeof Charset_Kludge - 1);
 
+    int64_t text_len = post_text(-1);
+    if (text_len < 0) return -1;
     JAMHDRrecord header;
     memset(&header, 0, sizeof header);
     memcpy(header.Signature, "JAM", 4);
@@ -349,11 +389,11 @@ static int32_t append_message(const UserMsg &Head)
     header.MsgNum = (int32_t)msg_num;
     header.Attrib = MSG_ATTRIB;
     header.Offset = (int32_t)Jdt_Len;
-    header.TxtLen = (int32_t)Txt_Len;
+    header.TxtLen = (int32_t)text_len;
     header.PasswordCrc = -1;
 
     // Every position and count must fit the records' 32-bit fields.
-    if (msg_num > INT32_MAX || Jdt_Len + Txt_Len > INT32_MAX ||
+    if (msg_num > INT32_MAX || Jdt_Len + text_len > INT32_MAX ||
         hdr_pos + (int64_t)(sizeof header + Sub_Len) > INT32_MAX)
         return -1;
 
@@ -364,28 +404,37 @@ static int32_t append_message(const UserMsg &Head)
     counters[0]++;
     counters[1]++;
 
+    if (Jam_Post_Planned && !Jam_Post_Planned((int32_t)msg_num, IdTxt)) {
+        Jam_Last_Failure = JAM_STOPPED;
+        return -1;
+    }
     Jam_Last_Failure = JAM_WRITE_FAILED;
-    if (write_synced(header, hdr_pos, index, records, counters)) return (int32_t)msg_num;
-    cut_back();
-    return -1;
+    if (!write_synced(header, hdr_pos, index, records, counters)) {
+        cut_back();
+        return -1;
+    }
+    if (Jam_After_Post) Jam_After_Post((int32_t)msg_num);
+    return (int32_t)msg_num;
 }
 
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
 {
-    char text_file[MSG_FILE_NAME_SIZE];
-    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
-    memcpy(text_file, Head.MsgFileName, length);
-    text_file[length] = 0;
-
     int32_t result = -1;
-    if (!open_all(JamFile, text_file)) {
-        Jam_Last_Failure = Txt_Fd < 0 ? JAM_TEXT_MISSING : JAM_BASE_MISSING;
-    } else if (!lock_base(Jhr_Fd)) {
+    if (!open_base(JamFile)) {
+        Jam_Last_Failure = JAM_BASE_MISSING;
+    } else if (!Jam_Lock_Base(Jhr_Fd)) {
         Jam_Last_Failure = JAM_LOCK_NOT_HAD;
     } else {
-        Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
-        result = append_message(Head);
-        unlock_base(Jhr_Fd);
+        int text_fd = -1;
+        if (Jam_Before_Post && !Jam_Before_Post(&Head, &text_fd)) {
+            Jam_Last_Failure = JAM_STOPPED;
+        } else if (!open_text(Head, text_fd)) {
+            Jam_Last_Failure = JAM_TEXT_MISSING;
+        } else {
+            Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
+            result = append_message(Head);
+        }
+        Jam_Unlock_Base(Jhr_Fd);
     }
     if (result >= 0) Jam_Last_Failure = JAM_POSTED;
     close_all();

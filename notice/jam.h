@@ -103,6 +103,34 @@ extern uint32_t Jam_Lock_Timeout_Ms;
 // (so the operator can be told that the door waits); null for none.
 extern void (*Jam_Lock_Wait_Hook)(void);
 
+// Steps of a caller whose own files must change in step with the base, run
+// inside WriteJamMsg while it holds the base's lock (null: none).
+// Jam_Before_Post runs first and may fill or change the envelope (the text
+// file is opened after it, so the text may be written there too); it may
+// also set *text_fd (-1 on entry) to a descriptor open on the text it
+// wrote, which is then read (from its start) instead of opening
+// Head.MsgFileName by name, and stays the caller's to close;
+// Jam_Post_Planned gets the number and the identifier the message will have
+// before its first byte is written; either returns 0 to stop the post with
+// nothing written (JAM_STOPPED).  Jam_After_Post runs once the whole message
+// is on the disk, the lock still held.
+extern int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
+extern int (*Jam_Post_Planned)(int32_t number, const char *msgid);
+extern void (*Jam_After_Post)(int32_t number);
+
+// The base's lock on an open .jhr file, as WriteJamMsg takes it (waited for
+// up to Jam_Lock_Timeout_Ms): 1 when had.  For readers that must see the
+// base and change their own files while no other writer posts.
+int Jam_Lock_Base(int jhr_fd);
+void Jam_Unlock_Base(int jhr_fd);
+
+// The MSGID subfield of the header at byte pos of an open .jhr file of
+// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
+// added) and their count returned, or -1 when no whole header is there, it
+// has no identifier among its first 2048 bytes of subfields, or the
+// identifier is longer than cap.  Every length is checked against the file.
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);
+
 // Why the last WriteJamMsg wrote nothing.
 enum Jam_Failure {
     JAM_POSTED = 0,         // no failure: the message was appended
@@ -111,16 +139,20 @@ enum Jam_Failure {
     JAM_LOCK_NOT_HAD,       // the base's lock was not had in time
     JAM_BASE_DAMAGED,       // the base's records do not hold together
     JAM_WRITE_FAILED,       // a write or sync failed and was undone
+    JAM_STOPPED,            // a step of the caller (Jam_Before_Post ...) stopped it
 };
 extern Jam_Failure Jam_Last_Failure;
 
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
-// bytes of the file Head.MsgFileName as its text.  Returns the new message's
-// number (the base's BaseMsgNum plus the index records found, 1 for the
-// first message of a new base), or -1 when nothing was written: a file
-// missing or unreadable, a damaged base header, the lock not taken in time,
-// or a write or sync that failed and was undone.  When it returns a number
+// text of the file Head.MsgFileName in JAM's form: every line, the last one
+// too, ends in CR alone (CR LF and LF become CR).  The header's subfields
+// carry the kludge "CHRS: GB2312 2", the text's character set, after the
+// program identifier.  Returns the new message's number (the base's
+// BaseMsgNum plus the index records found, 1 for the first message of a new
+// base), or -1 when nothing was written: a file missing or unreadable, a
+// damaged base header, the lock not taken in time, or a write or sync that
+// failed and was undone.  When it returns a number
 // the message's text, header, index record and the base's counters are on
 // the disk, in that order.  The message identifier is "<FromBBS> <serial>",
 // the serial the clock's reading, raised above the newest serial of the

@@ -8,7 +8,8 @@
 
 constexpr size_t NAME_TEXT_SIZE = 36;    // a stored name: up to 35 bytes
 constexpr size_t TYPED_TEXT_SIZE = 12;   // the level field: up to 6
-constexpr size_t ENTRY_SIZE = 160;
+constexpr size_t ENTRY_SIZE = 320;   // room for a base check's cause, or a message identifier
+constexpr size_t MSG_ID_TEXT_SIZE = 80;
 
 // Copies text for a log line, cut to size - 1 bytes.  A control byte (a
 // damaged or hostile record) would break the line or the log's layout: it
@@ -33,6 +34,7 @@ static const char *failure_text(Audit_Failure why)
     case AUDIT_WRITE_FAILED: return "write failed";
     case AUDIT_NOTICE_FILE: return "notice file not written";
     case AUDIT_RECORD_MISSING: return "user record missing";
+    case AUDIT_INTENT_FILE: return "intent record not written";
     }
     return "unknown";
 }
@@ -42,6 +44,16 @@ void Audit_Level_Changed(const char *name, unsigned old_level, unsigned new_leve
     char who[NAME_TEXT_SIZE], entry[ENTRY_SIZE];
     snprintf(entry, sizeof entry, "Level of %s %u -> %u, notice %ld",
              log_text(who, sizeof who, name), old_level, new_level, (long)notice);
+    od_log_write(entry);
+}
+
+void Audit_Intent_Settled(const char *name, unsigned old_level, unsigned new_level, long notice,
+                          const char *msgid, const char *outcome)
+{
+    char who[NAME_TEXT_SIZE], id[MSG_ID_TEXT_SIZE], entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "Level change of %s %u -> %u, notice %ld (%s), left by an earlier run: %s",
+             log_text(who, sizeof who, name), old_level, new_level, notice, log_text(id, sizeof id, msgid),
+             outcome);
     od_log_write(entry);
 }
 
@@ -74,6 +86,11 @@ void Audit_Out_Of_Range(const char *name, const char *typed)
 void Audit_Notice_Failed(const char *name, Audit_Failure why)
 {
     not_changed(name, "notice failed, ", failure_text(why));
+}
+
+void Audit_Base_Unusable(const char *name, const char *why)
+{
+    not_changed(name, "notice base not usable, ", why);
 }
 
 void Audit_Not_Changed(const char *name, Audit_Failure why)

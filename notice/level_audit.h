@@ -14,6 +14,7 @@ enum Audit_Failure {
     AUDIT_WRITE_FAILED,     // a write to the base failed
     AUDIT_NOTICE_FILE,      // the notice file could not be written
     AUDIT_RECORD_MISSING,   // the record is no longer in the user file
+    AUDIT_INTENT_FILE,      // the intent record could not be written
 };
 
 // "Level of <name> <old> -> <new>, notice <n>"
@@ -26,8 +27,14 @@ void Audit_Protected(const char *name);
 void Audit_Out_Of_Range(const char *name, const char *typed);
 // "Level of <name> not changed: notice failed, <why>"
 void Audit_Notice_Failed(const char *name, Audit_Failure why);
+// "Level of <name> not changed: notice base not usable, <file>: <cause>"
+void Audit_Base_Unusable(const char *name, const char *why);
 // "Level of <name> not changed: <why>" (before anything was written)
 void Audit_Not_Changed(const char *name, Audit_Failure why);
+// "Level change of <name> <old> -> <new>, notice <n> (<msgid>), left by
+// an earlier run: <outcome>", as the start-up settles an intent record.
+void Audit_Intent_Settled(const char *name, unsigned old_level, unsigned new_level, long notice,
+                          const char *msgid, const char *outcome);
 // "Level of <name> not changed: write-back failed, notice <n> posted", or
 // "Own level of <name> not changed: write-back failed" (notice < 0)
 void Audit_Write_Back_Failed(const char *name, int32_t notice);

@@ -12,6 +12,7 @@
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"
 #include "notice/level_write.h"
+#include "notice/notice_base.h"
 #include "notice/notice_text.h"
 #include "users/gb_text.h"
 #include "users/noedit.h"
@@ -67,7 +68,9 @@ void Show_User_Record(void)
     od_disp_str("└──────┘");
     od_set_color(15, 0);
     static const char Name_Label[] = "用户名:";
-    const int row = show_panel_name(10, Name_Label, (const char *)My_Users.Name);
+    char name[sizeof My_Users.Name];   // users choose their names: no control byte is shown
+    safe_text_copy(name, sizeof name, (const char *)My_Users.Name);
+    const int row = show_panel_name(10, Name_Label, name);
     od_set_cursor(row + 1, Disp_Col2);
     od_printf("级  别:%u", (unsigned)My_Users.Security);
     od_set_cursor(row + 2, Disp_Col2);
@@ -77,14 +80,19 @@ void Show_User_Record(void)
 int32_t Level_From_Text(const char *text)
 {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+    if (*text == 0) return 0;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') text++;
+    if (*text < '0' || *text > '9') return LEVEL_NOT_WHOLE;
     // Held at a bound far outside the levels, so long digit runs cannot
     // overflow and still read as out of range.
     constexpr int32_t CAP = 1000000000;
     int32_t value = 0;
     for (; *text >= '0' && *text <= '9'; text++)
         value = value >= CAP / 10 ? CAP : value * 10 + (*text - '0');
+    // "12.5" is no level: cutting it to 12 would store a level that was
+    // never typed.
+    if (*text) return LEVEL_NOT_WHOLE;
     return negative ? -value : value;
 }
 
@@ -145,13 +153,23 @@ void Change_User_Level(bool from_search, int32_t offset)
         show_protected(from_search ? 8 : 5);
         return;
     }
+    // Exact bytes: a name that differs only in letter case is another user.
+    bool own = strncmp((const char *)My_Users.Name, od_control.user_name,
+                       sizeof od_control.user_name) == 0;
+    // Another user's change needs its notice: with a base that cannot take
+    // one, the sysop is told before he types a level and a reason.
+    char why[JAM_CHECK_TEXT_SIZE];
+    if (!own && !Notice_Base_Usable(why)) {
+        Audit_Base_Unusable((const char *)My_Users.Name, why);
+        od_set_attrib(EDIT_DONE_ATTR);
+        Show_Result_Alone(Base_Unusable_Text);
+        od_sleep(PAUSE_MS);
+        return;
+    }
     Show_User_Record();
     New_SE = Enter_New_SE();
     if (New_SE == 0) return;
 
-    // Exact bytes: a name that differs only in letter case is another user.
-    bool own = strncmp((const char *)My_Users.Name, od_control.user_name,
-                       sizeof od_control.user_name) == 0;
     char temp_s[REASON_TEXT_SIZE];
     temp_s[0] = 0;
     if (!own) ask_reason(temp_s);

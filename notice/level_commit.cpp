@@ -1,15 +1,19 @@
 // The writing steps of a level change; see level_commit.h.  The notice text
 // is written twice into files of this process alone (created exclusively
-// under fresh names): one is renamed into place as TEMPMSG.TMP, where the
-// board finds the last notice, the other is what the JAM writer copies into
-// the base and is removed afterwards.  So another node that writes its own
-// TEMPMSG.TMP at the same moment can never put its text into this post.
+// under fresh names, written and read only through the descriptors that
+// created them): one is renamed into place as TEMPMSG.TMP, where the board
+// finds the last notice, the other is what the JAM writer copies into the
+// base and is removed afterwards.  So neither another node that writes its
+// own TEMPMSG.TMP at the same moment nor a local user who swaps a name in
+// the directory can put other text into this post or have the door write
+// into another file.
 #include "notice/level_commit.h"
 
 #include "kit/odkit.h"
 #include "notice/jam.h"
 #include "notice/level_audit.h"
 #include "notice/level_flow.h"
+#include "notice/level_intent.h"
 #include "notice/level_write.h"
 #include "notice/notice_text.h"
 #include "notice/notice_settings.h"
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +54,14 @@ static void show_result(const char *text)
     od_printf("%-*s", RESULT_WIDTH, text);
 }
 
+void Show_Result_Alone(const char *text)
+{
+    // The reason prompt's extent: columns 2 to 80.
+    od_set_cursor(RESULT_ROW, 2);
+    od_printf("%*s", 80 - 1, "");
+    show_result(text);
+}
+
 static void show_lock_wait(void)
 {
     show_result(Lock_Wait_Text);
@@ -57,33 +70,53 @@ static void show_lock_wait(void)
 
 /* ==== The user file ==== */
 
-// 1 when ufp is the live user file (reopened if the board replaced it) and
-// the record at pos is whole and still the chosen user's.  My_Users then
-// holds it with its name converted.
+// 1 when the record at pos is whole and still the chosen user's.
 static int record_still_there(int32_t pos)
 {
-    if (!Reattach_User_File()) return 0;
-    if (!Read_User_At(pos) || !User_File_Holds(pos)) return 0;
-    Convert_User_Name();
-    return strcmp((const char *)My_Users.Name, Chosen_Name) == 0;
+    return Record_Holds_Name(pos, Chosen_Name);
 }
 
 /* ==== The notice ==== */
 
-// Creates a file of this process alone in the current directory, named
-// after the template into name, and writes the notice text into it with the
-// permissions a plainly created file gets.  1 when written.
+// Creates a file of this process alone in the current directory (made
+// exclusively, mode 0600), named after the template into name, and writes
+// the notice text into it through the descriptor that created it.  The
+// file is never opened again by its name: another local user who can write
+// the directory may have put anything there by then.  Returns the
+// descriptor, or -1 (and no file) when it could not be written.
 static int write_private_notice(char *name, const NoticeFacts &facts)
 {
     memcpy(name, Private_Notice_Template, sizeof Private_Notice_Template);
-    int fd = mkstemp(name);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!Write_Notice_Text(fd, facts)) {
+        close(fd);
+        unlink(name);
+        return -1;
+    }
+    return fd;
+}
+
+// A TEMPMSG.TMP of the door's own user that is there already keeps its mode
+// in the file that replaces it; one of anybody else's lends it none.
+static void keep_notice_file_mode(int fd)
+{
+    struct stat st;
+    if (lstat(Notice_File_Name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        fchmod(fd, st.st_mode & 0777);
+}
+
+// Writes TEMPMSG.TMP: a private file renamed into place, so that the name
+// is never followed (a symbolic link there is replaced, not written
+// through).  1 when done.
+static int write_shown_notice(const NoticeFacts &facts)
+{
+    char shown[sizeof Private_Notice_Template];
+    const int fd = write_private_notice(shown, facts);
     if (fd < 0) return 0;
-    mode_t mask = umask(0);
-    umask(mask);
-    int done = fchmod(fd, 0666 & ~mask) == 0;
-    if (close(fd) != 0) done = 0;
-    if (done) done = Write_Notice_File(name, facts);
-    if (!done) unlink(name);
+    keep_notice_file_mode(fd);
+    int done = close(fd) == 0 && rename(shown, Notice_File_Name) == 0;
+    if (!done) unlink(shown);
     return done;
 }
 
@@ -95,39 +128,93 @@ static Audit_Failure audit_failure(Jam_Failure why)
     case JAM_LOCK_NOT_HAD: return AUDIT_LOCK_NOT_HAD;
     case JAM_BASE_DAMAGED: return AUDIT_BASE_DAMAGED;
     case JAM_POSTED:
+    case JAM_STOPPED:
     case JAM_WRITE_FAILED: break;
     }
     return AUDIT_WRITE_FAILED;
 }
 
-// Writes TEMPMSG.TMP and posts the notice.  Returns the message number, or
-// -1 with *why set when nothing was posted.
-static int32_t post_notice(uint16_t old_level, const char *reason, Audit_Failure *why)
-{
-    NoticeFacts facts = {od_control.user_name, Chosen_Name, old_level, New_SE, reason,
-                         od_control.system_name, Origin, Address};
-    char shown[sizeof Private_Notice_Template], posted[sizeof Private_Notice_Template];
-    *why = AUDIT_NOTICE_FILE;
-    if (!write_private_notice(shown, facts)) return -1;
-    if (rename(shown, Notice_File_Name) != 0) {
-        unlink(shown);
-        return -1;
-    }
-    if (!write_private_notice(posted, facts)) return -1;
+// One post and the record write it announces, run by WriteJamMsg's steps
+// under the base's lock: no other door can post about the user, nor write
+// the level the notice names as the old one, between the reading of that
+// level and the record's write, so a user's notices form a chain.
+static struct {
+    int32_t pos;
+    const char *reason;
+    uint16_t old_level;        // as read under the lock
+    Audit_Failure why;         // why a step stopped the post
+    char posted[sizeof Private_Notice_Template];
+    int posted_fd;             // the posted file's own descriptor, or -1
+    int written;               // the record was written
+} Post;
 
+// Under the lock: the record read again, the notice texts written with its
+// level, the envelope filled; the text is posted from the descriptor that
+// created its file.
+static int before_post(UserMsg *msg, int *text_fd)
+{
+    Post.why = AUDIT_RECORD_MISSING;
+    if (!record_still_there(Post.pos)) return 0;
+    Post.old_level = My_Users.Security;
+    NoticeFacts facts = {od_control.user_name, Chosen_Name, Post.old_level, New_SE, Post.reason,
+                         od_control.system_name, Origin, Address};
+    Post.why = AUDIT_NOTICE_FILE;
+    if (!write_shown_notice(facts)) return 0;
+    Post.posted_fd = write_private_notice(Post.posted, facts);
+    if (Post.posted_fd < 0) {
+        Post.posted[0] = 0;
+        return 0;
+    }
+    Fill_Notice_Envelope(msg, facts, Post.posted);
+    *text_fd = Post.posted_fd;
+    return 1;
+}
+
+// Before the notice's first byte: the intent record on the disk.
+static int post_planned(int32_t number, const char *msgid)
+{
+    Post.why = AUDIT_INTENT_FILE;
+    return Level_Intent_Write(Post.pos, Chosen_Name, Post.old_level, New_SE, number, msgid);
+}
+
+// The notice is on the disk: the record follows.  When it cannot be
+// written the intent record stays, and the next start settles it.
+static void after_post(int32_t)
+{
+    Post.written = record_still_there(Post.pos) && My_Users.Security == Post.old_level &&
+                   ChangSE_atall(Post.pos);
+    if (Post.written) Level_Intent_Remove();
+}
+
+// Posts the notice and writes the record.  Returns the message number, or
+// -1 with Post.why set when nothing was posted.
+static int32_t post_and_write(int32_t pos, const char *reason)
+{
+    Post.pos = pos;
+    Post.reason = reason;
+    Post.written = 0;
+    Post.posted[0] = 0;
+    Post.posted_fd = -1;
     int32_t number = -1;
     char jam_path[JAM_NAME_SIZE];
-    *why = AUDIT_BASE_MISSING;
+    Post.why = AUDIT_BASE_MISSING;
     if (dos_path(JamName, jam_path, sizeof jam_path)) {
         UserMsg msg;
-        Fill_Notice_Envelope(&msg, facts, posted);
+        memset(&msg, 0, sizeof msg);
         Jam_Lock_Wait_Hook = show_lock_wait;
+        Jam_Before_Post = before_post;
+        Jam_Post_Planned = post_planned;
+        Jam_After_Post = after_post;
         od_set_cursor(RESULT_ROW, RESULT_COL);
         number = WriteJamMsg(jam_path, msg);
         Jam_Lock_Wait_Hook = nullptr;
-        if (number < 0) *why = audit_failure(Jam_Last_Failure);
+        Jam_Before_Post = nullptr;
+        Jam_Post_Planned = nullptr;
+        Jam_After_Post = nullptr;
+        if (number < 0 && Jam_Last_Failure != JAM_STOPPED) Post.why = audit_failure(Jam_Last_Failure);
     }
-    unlink(posted);
+    if (Post.posted_fd >= 0) close(Post.posted_fd);
+    if (Post.posted[0]) unlink(Post.posted);
     return number;
 }
 
@@ -144,36 +231,41 @@ int Commit_Level_Change(int32_t pos, bool own, const char *reason)
         Audit_Not_Changed(Chosen_Name, AUDIT_RECORD_MISSING);
         return 0;
     }
-    uint16_t old_level = My_Users.Security;
 
-    int32_t notice = -1;
-    if (!own) {
-        Audit_Failure why;
-        notice = post_notice(old_level, reason, &why);
-        if (notice < 0) {
-            show_result(Notice_Failed_Text);
-            Audit_Notice_Failed(Chosen_Name, why);
+    if (own) {
+        const uint16_t old_level = My_Users.Security;
+        if (!ChangSE_atall(pos)) {
+            show_result(Write_Back_Failed_Text);
+            Audit_Write_Back_Failed(Chosen_Name, -1);
             return 0;
         }
+        od_control.user_security = New_SE;
+        // An earlier change's reason must not stand beside this result.
+        Show_Result_Alone(Own_Done_Text);
+        Audit_Own_Level_Changed(Chosen_Name, old_level, New_SE);
+        return 1;
     }
 
-    // The lock may have been waited for: the file is checked once more.
-    if (!record_still_there(pos) || !ChangSE_atall(pos)) {
+    const int32_t notice = post_and_write(pos, reason);
+    if (notice < 0) {
+        if (Post.why == AUDIT_RECORD_MISSING) {
+            show_result(Record_Missing_Text);
+            Audit_Not_Changed(Chosen_Name, AUDIT_RECORD_MISSING);
+        } else {
+            show_result(Notice_Failed_Text);
+            Audit_Notice_Failed(Chosen_Name, Post.why);
+        }
+        return 0;
+    }
+    if (!Post.written) {
         show_result(Write_Back_Failed_Text);
         Audit_Write_Back_Failed(Chosen_Name, notice);
         return 0;
     }
-
-    if (own) {
-        od_control.user_security = New_SE;
-        show_result(Own_Done_Text);
-        Audit_Own_Level_Changed(Chosen_Name, old_level, New_SE);
-    } else {
-        char text[RESULT_TEXT_SIZE];
-        snprintf(text, sizeof text, "===> OK, 通知信号为%ld", (long)notice);
-        show_result(text);
-        Audit_Level_Changed(Chosen_Name, old_level, New_SE, notice);
-    }
+    char text[RESULT_TEXT_SIZE];
+    snprintf(text, sizeof text, "===> OK, 通知信号为%ld", (long)notice);
+    show_result(text);
+    Audit_Level_Changed(Chosen_Name, Post.old_level, New_SE, notice);
     return 1;
 }
 

@@ -3,7 +3,9 @@
 // the JAM message for another user's record, the record's write-back, the
 // result on row 22 and the audit line.  The caller holds the kit's forced
 // ends around it, so that a notice is never posted for a change that the
-// user file then does not get.
+// user file then does not get; an intent record (level_intent.h) covers a
+// kill that no hold can stop.  The record is read, the notice posted and
+// the record written all under the base's lock.
 #pragma once
 
 #include <cstdint>

@@ -13,10 +13,16 @@ void Show_User_Record(void);
 // ESC, a typed 0 or a typed value outside 1 to 255 (which is shown in the
 // side panel for 2 seconds and logged).
 uint8_t Enter_New_SE(void);
-// The value of a typed level as atoi reads it (leading blanks, a sign, the
-// digits up to the first other character); values beyond a billion are held
-// there.
+// The value of a typed level: leading blanks, a sign and digits to the
+// end of the text; values beyond a billion are held there.  An empty text
+// is 0; a text that is not a whole number ("12.5", "1.5", "+", "5-") gives
+// LEVEL_NOT_WHOLE, which lies outside every range of levels.
+constexpr int32_t LEVEL_NOT_WHOLE = INT32_MIN;
 int32_t Level_From_Text(const char *text);
+
+// Row 22: the whole row blanked, then text at column 55 (for a result that
+// follows none of the reason prompt's text).
+void Show_Result_Alone(const char *text);
 
 // Row 22, column 55: the notice could not be written or posted; the chosen
 // record is no longer in the user file; the write-back failed (after the

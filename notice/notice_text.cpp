@@ -1,12 +1,19 @@
 // The notice text and its envelope; see notice_text.h.  The file is written
 // in binary mode with explicit CR LF pairs, so its bytes are the same on
-// every system and its length is exactly the message's text length.
+// every system; the JAM writer posts them with JAM's CR line ends.
 #include "notice/notice_text.h"
+
+#include "kit/odkit.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 const char Notice_File_Name[] = "TEMPMSG.TMP";
+
+// Room for the longest value a notice takes (the origin text, 79 bytes).
+constexpr size_t NOTICE_VALUE_SIZE = 96;
 
 static const char Word_Lowered[] = "降级";
 static const char Word_Raised[] = "升级";
@@ -30,29 +37,66 @@ static const char *text_or_empty(const char *text)
     return text ? text : "";
 }
 
-int Write_Notice_File(const char *path, const NoticeFacts &facts)
+// The text's outside values as they may be written into it: names, the
+// reason and the board's texts with every control byte replaced.
+struct ShownFacts {
+    char operator_name[NOTICE_VALUE_SIZE];
+    char user_name[NOTICE_VALUE_SIZE];
+    char reason[NOTICE_VALUE_SIZE];
+    char board_name[NOTICE_VALUE_SIZE];
+    char origin[NOTICE_VALUE_SIZE];
+    char address[NOTICE_VALUE_SIZE];
+};
+
+static void make_shown(ShownFacts *shown, const NoticeFacts &facts)
 {
-    FILE *f = fopen(path, "wb");
-    if (!f) return 0;
+    safe_text_copy(shown->operator_name, NOTICE_VALUE_SIZE, text_or_empty(facts.operator_name));
+    safe_text_copy(shown->user_name, NOTICE_VALUE_SIZE, text_or_empty(facts.user_name));
+    safe_text_copy(shown->reason, NOTICE_VALUE_SIZE, text_or_empty(facts.reason));
+    safe_text_copy(shown->board_name, NOTICE_VALUE_SIZE, text_or_empty(facts.board_name));
+    safe_text_copy(shown->origin, NOTICE_VALUE_SIZE, text_or_empty(facts.origin));
+    safe_text_copy(shown->address, NOTICE_VALUE_SIZE, text_or_empty(facts.address));
+}
+
+int Write_Notice_Text(int fd, const NoticeFacts &facts)
+{
+    // The stream works on a copy of the descriptor, so closing it leaves
+    // the caller's descriptor open.
+    const int own = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) return 0;
+    FILE *f = fdopen(own, "wb");
+    if (!f) {
+        close(own);
+        return 0;
+    }
+    ShownFacts shown;
+    make_shown(&shown, facts);
     const char *word = Change_Word(facts.old_level, facts.new_level);
     unsigned old_level = facts.old_level, new_level = facts.new_level;
     fprintf(f, "\r\n");
     fprintf(f, "              ========= %4s 通知单 =========          \r\n", word);
     fprintf(f, "%s\r\n", Top_Line);
-    fprintf(f, "   ┃ 执法者:%-32s          ┃\r\n", text_or_empty(facts.operator_name));
-    fprintf(f, "   ┃ 用  户:%-32s          ┃\r\n", text_or_empty(facts.user_name));
+    fprintf(f, "   ┃ 执法者:%-32s          ┃\r\n", shown.operator_name);
+    fprintf(f, "   ┃ 用  户:%-32s          ┃\r\n", shown.user_name);
     fprintf(f, "%s\r\n", Rule_Line);
     fprintf(f, "   ┃ 级别变动情况 : %5u ==> %-5u                   ┃\r\n", old_level, new_level);
     fprintf(f, "%s\r\n", Rule_Line);
-    fprintf(f, "   ┃ %4s的理由:%-35s   ┃\r\n", word, text_or_empty(facts.reason));
+    fprintf(f, "   ┃ %4s的理由:%-35s   ┃\r\n", word, shown.reason);
     fprintf(f, "%s\r\n", Bottom_Line);
     fprintf(f, "\r\n");
     fprintf(f, "--- 在线Quorvane 1.1 版\r\n");
-    fprintf(f, " * Origin: %s %s (%s)", text_or_empty(facts.board_name),
-            text_or_empty(facts.origin), text_or_empty(facts.address));
+    fprintf(f, " * Origin: %s %s (%s)", shown.board_name, shown.origin, shown.address);
     int failed = ferror(f);
     if (fclose(f) != 0) failed = 1;
     return !failed;
+}
+
+int Write_Notice_File(const char *path, const NoticeFacts &facts)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int done = Write_Notice_Text(fd, facts);
+    if (fd >= 0 && close(fd) != 0) done = 0;
+    return done;
 }
 
 // Copies text into field (capacity bytes), cut to fit, always terminated.

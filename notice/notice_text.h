@@ -26,9 +26,16 @@ struct NoticeFacts {
     const char *address;
 };
 
-// Creates or empties the file at path and writes the notice text into it.
-// Returns 1 when the whole text was written and the file closed, 0 when the
-// file could not be created or a write failed.
+// Writes the notice text through fd, a file the caller created for it, at
+// the file's offset; fd stays open.  Outside values (names, reason, the
+// board's texts) go in with every byte that is not printable ASCII or part
+// of a whole GB2312 character replaced by '?'.  Returns 1 when the whole
+// text was written, 0 when a write failed (or fd is -1).
+int Write_Notice_Text(int fd, const NoticeFacts &facts);
+// Creates or empties the file at path (a symbolic link there is not
+// followed) and writes the notice text into it; for tools and tests, the
+// level change writes only files it created itself (Write_Notice_Text).
+// Returns 1 when the whole text was written and the file closed, else 0.
 int Write_Notice_File(const char *path, const NoticeFacts &facts);
 
 // Fills msg for the notice: every byte zero, then the operator as sender,

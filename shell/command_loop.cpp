@@ -1,12 +1,13 @@
 // The command loop: waits for one input event at a time and acts on it.
 // Cursor keys move the selection bar and turn pages (PgUp and PgDn as Left
 // and Right, Home and End to the first and the last page); Enter and a
-// successful search hand the chosen record to the level change flow; ESC
-// returns.
+// successful search hand the chosen record to the level change flow; H
+// shows the level history of the user under the bar; ESC returns.
 #include "shell/command_loop.h"
 
 #include "kit/odkit.h"
 #include "notice/level_change.h"
+#include "shell/history_window.h"
 #include "shell/main_screen.h"
 #include "users/page_table.h"
 #include "users/search.h"
@@ -143,6 +144,8 @@ void Command_Loop(void)
         } else if (InputEvent.EventType == EVENT_CHARACTER) {
             if (InputEvent.chKeyPress == KEY_ENTER) change_selected_user();
             else if (InputEvent.chKeyPress == KEY_STAR) find_and_change_user();
+            else if (InputEvent.chKeyPress == 'H' || InputEvent.chKeyPress == 'h')
+                Show_Level_History();
             else if (InputEvent.chKeyPress == KEY_ESC) return;
         }
     }

@@ -3,6 +3,8 @@
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
 #include "kit/odkit.h"
+#include "notice/level_intent.h"
+#include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
@@ -22,25 +24,42 @@ static_assert(sizeof Log_File_Name <= sizeof od_control.od_logfile_name);
 
 constexpr size_t CWD_SIZE = 256;
 
-// One line under the open-failure message: the user file as it was tried
-// (the board's DOS path in this system's form), from which directory, and
-// why it failed, so that the sysop sees what to mend.
+// One line under the open-failure message for the sysop: the user file as
+// it was tried (the board's DOS path in this system's form), from which
+// directory, and why it failed, so that he sees what to mend.  It names the
+// board's files, so it goes to the local screen and the log, never to the
+// caller's line.
 static void Show_User_File_Tried(int error)
 {
     if (!users_full_path[0]) {
-        od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+        if (const char *dir = od_config_missing_dir()) {
+            // The start directory is the board's: the sysop's screen only.
+            char shown[CWD_SIZE + 64], logged[CWD_SIZE + 64];
+            snprintf(shown, sizeof shown, "\r\n用户文件: 没有找到配置文件 door.cfg (在 %s 中找过)", dir);
+            snprintf(logged, sizeof logged, "User file: no configuration file door.cfg (looked in %s)", dir);
+            od_disp_local(shown);
+            od_log_write(logged);
+        } else {
+            od_printf("\r\n用户文件: 配置中没有 USERS_BBS_Name");
+            od_log_write("User file: no USERS_BBS_Name in the configuration");
+        }
         return;
     }
-    char native[USERS_PATH_SIZE];
+    char native[USERS_PATH_SIZE], cwd[CWD_SIZE];
+    char shown[USERS_PATH_SIZE + CWD_SIZE + 96], logged[sizeof shown];
     if (!dos_path(users_full_path, native, sizeof native)) {
-        od_printf("\r\n用户文件: %s: 路径太长", users_full_path);
-        return;
+        snprintf(shown, sizeof shown, "%s: 路径太长", users_full_path);
+        snprintf(logged, sizeof logged, "User file %s: path too long", users_full_path);
+    } else if (native[0] != '/' && getcwd(cwd, sizeof cwd)) {
+        snprintf(shown, sizeof shown, "%s (在 %s 中): %s", native, cwd, strerror(error));
+        snprintf(logged, sizeof logged, "User file %s (in %s): %s", native, cwd, strerror(error));
+    } else {
+        snprintf(shown, sizeof shown, "%s: %s", native, strerror(error));
+        snprintf(logged, sizeof logged, "User file %s: %s", native, strerror(error));
     }
-    char cwd[CWD_SIZE];
-    if (native[0] != '/' && getcwd(cwd, sizeof cwd))
-        od_printf("\r\n用户文件: %s (在 %s 中): %s", native, cwd, strerror(error));
-    else
-        od_printf("\r\n用户文件: %s: %s", native, strerror(error));
+    od_disp_local("\r\n用户文件: ");
+    od_disp_local(shown);
+    od_log_write(logged);
 }
 
 int main(int argc, char *argv[])
@@ -65,6 +84,9 @@ int main(int argc, char *argv[])
         od_get_key(TRUE);
         return 0;
     }
+    // What a run killed on this node between a post and its record left.
+    Level_Intent_Settle();
+    Remove_Stray_Notice_Files();
     nfp = od_fopen_text("NOEDIT.TXT");
 
     Draw_Main_Screen();
@@ -77,6 +99,7 @@ int main(int argc, char *argv[])
     Out_All_Disp();
     Cur_NO = 0;
     Out_Hot();
+    Check_Notice_Base_At_Start();
 
     Command_Loop();
     return 0;

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-char users_full_path[USERS_PATH_SIZE];
-
 // Keyword comparison that folds only the ASCII letters.
 static bool same_keyword(const char *a, const char *b)
 {

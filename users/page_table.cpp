@@ -34,7 +34,9 @@ void Format_User_Row(char *row)
 {
     // The name column is 18 wide: a longer name is cut there, so that every
     // number stays under its heading (the data box shows the whole name).
-    const char *full_name = (const char *)My_Users.Name;
+    // Users choose their names: control bytes in one are shown as '?'.
+    char full_name[sizeof My_Users.Name];
+    safe_text_copy(full_name, sizeof full_name, (const char *)My_Users.Name);
     char name[NAME_COLUMN_WIDTH + 1];
     size_t name_length = Cut_Gb_Text(full_name, NAME_COLUMN_WIDTH);
     memcpy(name, full_name, name_length);

@@ -32,6 +32,7 @@ static_assert(offsetof(USERSrecord, FreeSpace) == 985);
 constexpr size_t USERS_PATH_MAX = 80;
 
 USERSrecord My_Users;
+char users_full_path[USERS_PATH_SIZE];
 FILE *ufp;
 // The path ufp was opened on, to find out whether the board replaced the file.
 static char users_native_path[USERS_PATH_MAX];

@@ -138,16 +138,96 @@ static void caller_charset_option(const char *name)
     caller_charset_set(charset, true);
 }
 
-/* Port value: "COMn" counts from 1, anything else from 0.  A number from
- * 32768 to 65534 is a TCP port (DOOR_SERIAL=tcp:HOST:%d) and is kept as the
- * bits of the 16-bit field, which the line reads back unsigned; everything
- * else is clamped to the field (65535 would read as -1, a local call). */
-static int16_t port_value(const char *text)
+/* Port value, checked by option_number: "COMn" counts from 1, anything
+ * else from 0.  A number from 32768 to 65534 is a TCP port
+ * (DOOR_SERIAL=tcp:HOST:%d) and is kept as the bits of the 16-bit field,
+ * which the line reads back unsigned (65535 would read as -1, a local
+ * call, and is refused). */
+static int16_t port_value(int64_t number)
 {
-    const bool com = strncasecmp(text, "COM", 3) == 0;
-    const int64_t number = com ? number_decimal(text + 3) - 1 : number_decimal(text);
-    if (number > INT16_MAX && number < UINT16_MAX) return static_cast<int16_t>(static_cast<uint16_t>(number));
-    return clamp_to<int16_t>(number);
+    if (number > INT16_MAX) return static_cast<int16_t>(static_cast<uint16_t>(number));
+    return static_cast<int16_t>(number);
+}
+
+/* The range of each numeric option's value: its field's, or what the value
+ * stands for (a port, a descriptor, minutes) where that is narrower. */
+struct NumberRange {
+    Option option;
+    int64_t low, high;
+    bool hexadecimal;
+    const char *shown;   // the range as the refusal names it
+};
+
+static const NumberRange number_ranges[] = {
+    {OPT_BPS, 0, UINT32_MAX, false, "a number from 0 to 4294967295"},
+    {OPT_PORT, 0, 65534, false, "a number from 0 to 65534, or COM1 to COM65535"},
+    {OPT_NODE, 0, INT16_MAX, false, "a number from 0 to 32767"},
+    {OPT_MAXTIME, 0, INT16_MAX, false, "a number of minutes from 0 to 32767"},
+    {OPT_ADDRESS, 0, UINT16_MAX, true, "a hexadecimal number from 0 to FFFF"},
+    {OPT_IRQ, 0, UINT8_MAX, false, "a number from 0 to 255"},
+    {OPT_TIMELEFT, 0, INT16_MAX, false, "a number of minutes from 0 to 32767"},
+    {OPT_SECURITY, 0, UINT16_MAX, false, "a number from 0 to 65535"},
+    {OPT_HANDLE, 0, INT16_MAX, false, "a descriptor number from 0 to 32767"},
+};
+
+static const NumberRange *range_of(Option option)
+{
+    for (const NumberRange &range : number_ranges)
+        if (range.option == option) return &range;
+    return nullptr;
+}
+
+/* The number that text holds as a whole: decimal digits, or hexadecimal
+ * ones with an optional 0x; -1 when text holds anything else.  Past every
+ * option's range the value is held at a bound, so that it cannot overflow
+ * and still reads as too large. */
+static int64_t whole_number(const char *text, bool hexadecimal)
+{
+    constexpr int64_t BOUND = int64_t{1} << 40;
+    const int base = hexadecimal ? 16 : 10;
+    if (hexadecimal && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    if (!*text) return -1;
+    int64_t number = 0;
+    for (; *text; text++) {
+        const char c = *text;
+        int digit = c >= '0' && c <= '9' ? c - '0' : -1;
+        if (hexadecimal && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (hexadecimal && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return -1;
+        number = number >= BOUND ? BOUND : number * base + digit;
+    }
+    return number;
+}
+
+/* The value of a numeric option as a number in its range, or -1 when it is
+ * none (a word, a sign, a fraction, a number out of range, or the next
+ * option: a value that is missing must not swallow the option behind it). */
+static int64_t option_number(Option option, const char *value)
+{
+    const NumberRange *range = range_of(option);
+    if (!range || classify(value) != OPT_NONE) return -1;
+    int64_t number;
+    if (option == OPT_PORT && strncasecmp(value, "COM", 3) == 0) {
+        number = whole_number(value + 3, false);
+        if (number < 1 || number > UINT16_MAX) return -1;
+        number -= 1;
+    } else {
+        number = whole_number(value, range->hexadecimal);
+    }
+    return number >= range->low && number <= range->high ? number : -1;
+}
+
+bool cmdline_value_fits(const char *option, const char *value)
+{
+    const Option named = classify(option);
+    return !range_of(named) || option_number(named, value) >= 0;
+}
+
+[[noreturn]] static void bad_value(Option option, const char *typed, const char *value)
+{
+    printf("Bad value for option %s: %s (%s)\n", typed, value, range_of(option)->shown);
+    fflush(stdout);
+    exit(1);
 }
 
 /* Collects the words behind argv[*index] into dest: every following argument
@@ -206,9 +286,12 @@ void od_parse_cmd_line(int argc, char *argv[])
             option == OPT_TIMELEFT || option == OPT_SECURITY || option == OPT_HANDLE ||
             option == OPT_CHARSET;
         const char *value = nullptr;
+        int64_t number = 0;
         if (takes_value) {
             if (i + 1 >= argc) missing_parameter(typed);
             value = argv[++i];
+            if (range_of(option) && (number = option_number(option, value)) < 0)
+                bad_value(option, typed, value);
         }
 
         switch (option) {
@@ -223,27 +306,27 @@ void od_parse_cmd_line(int argc, char *argv[])
             od_control.od_force_local = true;
             break;
         case OPT_BPS:
-            od_control.baud = clamp_to<uint32_t>(number_decimal(value));
+            od_control.baud = static_cast<uint32_t>(number);
             cmdline_state.rate_given = true;
             break;
         case OPT_PORT:
-            od_control.port = port_value(value);
+            od_control.port = port_value(number);
             cmdline_state.port_given = true;
             break;
         case OPT_NODE:
-            cmdline_state.node = clamp_to<int16_t>(number_decimal(value));
+            cmdline_state.node = static_cast<int16_t>(number);
             od_control.od_node = cmdline_state.node;
             break;
         case OPT_HELP:
             print_help();
         case OPT_MAXTIME:
-            od_control.od_maxtime = clamp_to<int16_t>(number_decimal(value));
+            od_control.od_maxtime = static_cast<int16_t>(number);
             break;
         case OPT_ADDRESS:
-            od_control.od_com_address = clamp_to<uint16_t>(number_hexadecimal(value));
+            od_control.od_com_address = static_cast<uint16_t>(number);
             break;
         case OPT_IRQ:
-            od_control.od_com_irq = clamp_to<uint8_t>(number_decimal(value));
+            od_control.od_com_irq = static_cast<uint8_t>(number);
             break;
         case OPT_NOFOSSIL:
             od_control.od_no_fossil = true;
@@ -258,10 +341,10 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.user_name, USER_NAME_SIZE);
             break;
         case OPT_TIMELEFT:
-            od_control.user_timelimit = clamp_to<int16_t>(number_decimal(value));
+            od_control.user_timelimit = static_cast<int16_t>(number);
             break;
         case OPT_SECURITY:
-            od_control.user_security = clamp_to<uint16_t>(number_decimal(value));
+            od_control.user_security = static_cast<uint16_t>(number);
             break;
         case OPT_LOCATION:
             collect_words(argc, argv, &i, od_control.user_location, LOCATION_SIZE);
@@ -273,7 +356,7 @@ void od_parse_cmd_line(int argc, char *argv[])
             collect_words(argc, argv, &i, od_control.system_name, SYSTEM_NAME_SIZE);
             break;
         case OPT_HANDLE:
-            od_control.od_open_handle = clamp_to<int16_t>(number_decimal(value));
+            od_control.od_open_handle = static_cast<int16_t>(number);
             break;
         case OPT_SILENT:
             od_control.od_silent_mode = true;

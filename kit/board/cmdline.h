@@ -11,3 +11,10 @@ struct CmdLineState {
 };
 
 extern CmdLineState cmdline_state;
+
+// For a numeric option (-B, -P, -N, -MAXTIME, -ADDRESS, -IRQ, -TIMELEFT,
+// -SECURITY, -HANDLE, in any spelling), whether value is a number in its
+// range, as od_parse_cmd_line takes it; any other option takes any value.
+// A value that od_parse_cmd_line refuses ends the program with
+// "Bad value for option <option>: <value> (<range>)" and errorlevel 1.
+bool cmdline_value_fits(const char *option, const char *value);

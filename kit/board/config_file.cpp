@@ -145,19 +145,34 @@ static void describe_search(const char *name, char *detail)
     startup_detail_add(detail, " (any case) from ", getcwd(cwd, sizeof cwd) ? cwd : "?");
 }
 
+// Where door.cfg was looked for when there was none, else empty.
+static char missing_config_dir[PATH_WORK_SIZE];
+
+const char *od_config_missing_dir(void)
+{
+    return missing_config_dir[0] ? missing_config_dir : nullptr;
+}
+
 void config_file_read(void)
 {
     bool named = od_control.od_config_filename != nullptr;
     const char *name = named ? od_control.od_config_filename : Default_Config_Name;
+    missing_config_dir[0] = 0;
     FILE *f = open_config(name);
     if (!f) {
-        if (!named) return;
+        // The kit runs without one; the program can say where it was looked
+        // for when a setting it needs is missing.
+        if (!named) {
+            if (!getcwd(missing_config_dir, sizeof missing_config_dir))
+                memcpy(missing_config_dir, ".", sizeof ".");
+            return;
+        }
         od_control.od_error = ERR_FILEOPEN;
         char detail[STARTUP_DETAIL_SIZE];
         describe_search(name, detail);
         startup_fail("Unable to access configuration file.", detail);
     }
-    f = file_charset_open_as_gb(f, true);   // a door.cfg in UTF-8 reads as GB2312
+    f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);
 }

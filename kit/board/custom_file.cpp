@@ -99,7 +99,7 @@ static FILE *try_in_dir(const char *dir, const char *name)
     if (len < 0 || static_cast<size_t>(len) > JOINED_NAME_MAX) return nullptr;
     char native[PATH_MAX];
     if (!dos_path(joined, native, sizeof native)) return nullptr;
-    return file_charset_open_as_gb(open_ordinary(native), false);
+    return file_charset_open_as_gb(open_ordinary(native), native, false);
 }
 
 static void set_opening_values(void)

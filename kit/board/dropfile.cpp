@@ -60,10 +60,18 @@ static bool unreadable_exitinfo;
 static bool start_from_file(void)
 {
     int position;
+    char line_path[DROP_PATH_CAP];
     unreadable_path[0] = 0;
-    if (!dropfile_locate(call_start.path, call_start.dir, &position)) return false;
+    if (!dropfile_locate(call_start.path, call_start.dir, &position, line_path)) return false;
     tODControl before = od_control;
-    if (dropfile_read(position, call_start.path, call_start.dir)) return true;
+    // DOOR32.SYS beside the drop file gives the line, read first: the drop
+    // file's own lines are the ones kept for the write-back.
+    long type = 0, handle = 0;
+    const bool door32_line = line_path[0] && dropfile_door32_line(line_path, &type, &handle);
+    if (dropfile_read(position, call_start.path, call_start.dir)) {
+        if (door32_line) dropfile_door32_use_line(type, handle);
+        return true;
+    }
     memcpy(unreadable_path, call_start.path, sizeof unreadable_path);
     unreadable_exitinfo = position == POS_EXITINFO;
     od_control = before;
@@ -135,6 +143,14 @@ void dropfile_start_call(void)
         } else {
             dropfile_describe_search(detail);
         }
+        // A call from the command line needs both values: name the one
+        // missing rather than the drop file that was never meant to be.
+        if (cmdline_state.port_given && !cmdline_state.rate_given)
+            startup_fail("-B must come with -P: a call without a drop file needs the line's rate "
+                         "(-B rate -P port).", detail);
+        if (cmdline_state.rate_given && !cmdline_state.port_given)
+            startup_fail("-P must come with -B: a call without a drop file needs the port "
+                         "(-B rate -P port).", detail);
         startup_fail("Unable to read door information (drop) file.", detail);
     }
     dropfile_settle_call();

@@ -73,8 +73,10 @@ int dropfile_position_of(const char *path, int node);
 
 // Locates the door information file: info_path naming a file, else the
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
-// (capacity DROP_PATH_CAP each) and the search table position found.
-bool dropfile_locate(char *path, char *dir, int *position);
+// (capacity DROP_PATH_CAP each) and the search table position found, and
+// line_path (the same capacity) with a DOOR32.SYS of the same call that
+// gives the caller's line beside another file, or "".
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path);
 // Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
 // looks for and in which directories, for the start-up failure report.
 void dropfile_describe_search(char *detail);
@@ -99,6 +101,10 @@ void drop_copy_name(char *dst, const char *src, size_t width);
 // "COMn..." at the start of text: n, or -1 when text does not start so.
 int drop_com_number(const char *text);
 
+// True when line 1 of a DOOR.SYS (its bytes as the file holds them) opens
+// the full form: "COM", a character, a colon.
+bool drop_door_sys_full_form(const char *first, size_t length);
+
 // One reader per kind.  Each fills the call values in od_control and sets
 // od_info_type; returns false when the file cannot be read in full (it then
 // counts as no file found).
@@ -110,6 +116,12 @@ bool dropfile_read_door_sys(const char *path);
 bool dropfile_read_callinfo(const char *path);
 // DOOR32.SYS; also hands the line a descriptor the board left open.
 bool dropfile_read_door32(const char *path);
+// DOOR32.SYS beside the call's own drop file: its comm type and handle, read
+// before that file (both use drop_text); false when it is not a whole
+// DOOR32.SYS.  Then, once the drop file is read, dropfile_door32_use_line
+// makes them the caller's line over what the drop file said.
+bool dropfile_door32_line(const char *path, long *type, long *handle);
+void dropfile_door32_use_line(long type, long handle);
 // Writes to the log what reading DOOR32.SYS had to say (a fallback to the
 // DOOR_SERIAL line); run once the log is open.
 void dropfile_door32_log_note(void);

@@ -15,10 +15,21 @@ constexpr size_t NAME_WIDTH = 35;
 constexpr size_t LOCATION_WIDTH = 25;
 constexpr size_t SYSOP_WIDTH = 39;
 
-// "COM", a digit, a colon: the full form.
-static bool full_form(const char *first)
+bool drop_door_sys_full_form(const char *first, size_t length)
 {
-    return strncasecmp(first, "COM", 3) == 0 && first[3] != 0 && first[4] == ':';
+    return length >= 5 && strncasecmp(first, "COM", 3) == 0 && first[3] != 0 && first[4] == ':';
+}
+
+// The file's own bytes of line 1 decide, not its text in GB2312: a UTF-8
+// sequence read as one '?' would move the colon, and a write-back can
+// change which charset the file is read in (its changed lines may have held
+// the only bytes that were no UTF-8), so the text could make the file
+// written back another kind.
+static bool full_form(void)
+{
+    if (drop_text.count < 1) return false;
+    const DropLine &l = drop_text.line[0];
+    return drop_door_sys_full_form(drop_text.raw + l.start, l.length);
 }
 
 static void set_port(int number)
@@ -64,5 +75,5 @@ static bool read_short(void)
 bool dropfile_read_door_sys(const char *path)
 {
     if (!drop_load_lines(path, true)) return false;
-    return full_form(drop_line(1)) ? read_full() : read_short();
+    return full_form() ? read_full() : read_short();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 // A newer file must beat the best so far by more than this to win.
 constexpr time_t NEWER_BY = 10;
@@ -23,10 +24,13 @@ static const char *const search_names[SEARCH_NAMES] = {
 };
 
 // The order in which one directory's names are tried, which also decides
-// ties.  DOOR32.SYS goes first: a board that writes it hands the door the
-// caller's socket in it, and a board that writes several files at once
-// (DOOR32.SYS beside DOOR.SYS or DORINFO1.DEF) must not have the door open
-// a serial port instead.  A file more than 10 seconds newer still wins.
+// ties.  DOOR32.SYS is looked at first, apart from the others: a board that
+// writes it hands the door the caller's socket in it.  Written within 10
+// seconds of another file of the table, it is the same call's: the other
+// file is the drop file (read and written back, as the board reads the
+// caller's new values only from it) and DOOR32.SYS gives the line.  Alone,
+// or more than 10 seconds newer than the best of the others, it is the drop
+// file itself; more than 10 seconds older, it is a former call's.
 static const int try_order[SEARCH_NAMES] = {
     POS_DOOR32, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 };
@@ -72,13 +76,15 @@ int dropfile_position_of(const char *path, int node)
 }
 
 // The best file of one directory by the table order and the 10-second
-// rule, or false when the directory holds none of the names.
-static bool search_dir(const char *dir, char *path, int *position)
+// rule, or false when the directory holds none of the names.  line_path
+// gets a DOOR32.SYS that gives the line beside it, or "".
+static bool search_dir(const char *dir, char *path, int *position, char *line_path)
 {
     int best = -1;
     time_t best_time = 0;
     char node_name[13], found[DROP_PATH_CAP];
     for (int pos : try_order) {
+        if (pos == POS_DOOR32) continue;
         if (pos == POS_DORINFO1 && best == POS_NODE_DORINFO) continue;
         time_t t;
         if (!nocase_find(dir, dropfile_search_name(pos, od_control.od_node, node_name), found,
@@ -88,6 +94,16 @@ static bool search_dir(const char *dir, char *path, int *position)
             best = pos;
             best_time = t;
             memcpy(path, found, strlen(found) + 1);
+        }
+    }
+    line_path[0] = 0;
+    time_t door32_time;
+    if (nocase_find(dir, search_names[POS_DOOR32], found, sizeof found, &door32_time)) {
+        if (best < 0 || door32_time > best_time + NEWER_BY) {
+            best = POS_DOOR32;
+            memcpy(path, found, strlen(found) + 1);
+        } else if (door32_time >= best_time - NEWER_BY) {
+            memcpy(line_path, found, strlen(found) + 1);
         }
     }
     if (best < 0) return false;
@@ -137,11 +153,29 @@ void dropfile_describe_search(char *detail)
     startup_detail_add(detail, " (any case) in ");
     char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
     const int count = search_dirs(dirs);
-    for (int i = 0; i < count; i++) startup_detail_add(detail, i ? ", " : "", dirs[i]);
+    // The configured path is listed as a directory only when it is one;
+    // a file or a missing directory is said to be so.
+    char info[DROP_PATH_CAP], named[DROP_PATH_CAP];
+    const char *note = nullptr, *noted = info;
+    if (od_control.info_path[0] && dos_path(od_control.info_path, info, sizeof info)) {
+        struct stat st;
+        if (nocase_resolve(info, named, sizeof named)) {
+            note = " is a file of none of these names";
+            noted = named;
+        } else if (stat(info, &st) != 0) {
+            note = " does not exist";
+        } else if (!S_ISDIR(st.st_mode)) {
+            note = " is no directory";
+        }
+    }
+    for (int i = note ? 1 : 0, listed = 0; i < count; i++, listed++)
+        startup_detail_add(detail, listed ? ", " : "", dirs[i]);
+    if (note) startup_detail_add(detail, "; the drop-file path (-D or BBSDir) ", noted, note);
 }
 
-bool dropfile_locate(char *path, char *dir, int *position)
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path)
 {
+    line_path[0] = 0;
     char info[DROP_PATH_CAP];
     bool have_info = od_control.info_path[0] != 0 && dos_path(od_control.info_path, info, sizeof info);
 
@@ -166,7 +200,7 @@ bool dropfile_locate(char *path, char *dir, int *position)
     char dirs[SEARCH_DIRS_MAX][DROP_PATH_CAP];
     const int count = search_dirs(dirs);
     for (int i = 0; i < count; i++) {
-        if (search_dir(dirs[i], path, position)) {
+        if (search_dir(dirs[i], path, position, line_path)) {
             copy_dir(dir, dirs[i]);
             return true;
         }

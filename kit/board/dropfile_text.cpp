@@ -79,6 +79,7 @@ bool drop_load_lines(const char *path, bool door_sys)
     // go back exactly as they were in either charset.
     dropfile_read_utf8 = file_charset_is_utf8(drop_text.raw, drop_text.raw_length, file_charset_setting());
     dropfile_read_bom = dropfile_read_utf8 && file_charset_has_bom(drop_text.raw, drop_text.raw_length);
+    if (dropfile_read_utf8 && file_charset_setting() == FILE_CHARSET_AUTO) file_charset_note_utf8(path);
     number_lines(door_sys);
     return true;
 }

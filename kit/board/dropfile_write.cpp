@@ -199,6 +199,14 @@ bool dropfile_write_text(const char *path)
 
     static char buffer[TEXT_CAP];
     size_t length = splice_lines(out, buffer);
+    // A name that reads as "COMn:" once written (a character with no
+    // GB2312 form read as '?') would make the short form read back as the
+    // full one: line 1 then stays as the board wrote it.
+    if (od_control.od_info_type == DROPFILE_DOOR_SYS_SHORT &&
+        drop_door_sys_full_form(buffer + drop_text.line[0].start, length - drop_text.line[0].start)) {
+        out.line[SHORT_NAME - 1] = nullptr;
+        length = splice_lines(out, buffer);
+    }
     return dropfile_replace_file(path, buffer, length);
 }
 

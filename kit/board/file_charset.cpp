@@ -63,6 +63,41 @@ bool valid_utf8_with_high_bytes(const char *data, size_t length)
     return high;
 }
 
+// True when every byte of 0x80 and above pairs with the next into a GB2312
+// character.  Hundreds of GB2312 characters are also valid two-byte UTF-8
+// (C2BD, C2AC, ...), so such a text is GB2312 unless a mark says otherwise.
+bool valid_gb2312(const char *data, size_t length)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < length; i++) {
+        if (s[i] < 0x80) continue;
+        char utf8[8];
+        if (i + 1 >= length || charset_gb_to_utf8(s[i], s[i + 1], utf8, nullptr) == 0) return false;
+        i++;
+    }
+    return true;
+}
+
+// Files that auto took as UTF-8 before the log was open; written to it by
+// file_charset_log_notes.
+constexpr int NOTES_MAX = 4;
+constexpr size_t NOTE_SIZE = 160;
+char notes[NOTES_MAX][NOTE_SIZE];
+int note_count;
+
+}  // namespace
+
+void file_charset_note_utf8(const char *name)
+{
+    if (!name) return;
+    char note[NOTE_SIZE];
+    snprintf(note, sizeof note, "%s read as UTF-8 (FileCharset auto)", name);
+    if (od_log_write(note)) return;
+    if (note_count < NOTES_MAX) memcpy(notes[note_count++], note, sizeof note);
+}
+
+namespace {
+
 // The value of the last "FileCharset" line of a configuration text, or
 // FILE_CHARSET_AUTO when there is none.
 FileCharset config_own_setting(const char *data, size_t length)
@@ -125,7 +160,8 @@ bool file_charset_is_utf8(const char *data, size_t length, FileCharset forced)
 {
     if (forced == FILE_CHARSET_UTF8) return true;
     if (forced == FILE_CHARSET_GB2312) return false;
-    return has_bom(data, length) || valid_utf8_with_high_bytes(data, length);
+    return has_bom(data, length) ||
+           (valid_utf8_with_high_bytes(data, length) && !valid_gb2312(data, length));
 }
 
 std::string file_charset_utf8_to_gb(const char *data, size_t length)
@@ -173,7 +209,13 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length)
     return out;
 }
 
-FILE *file_charset_open_as_gb(FILE *f, bool config_file, bool *was_utf8, bool *had_bom)
+void file_charset_log_notes(void)
+{
+    for (int i = 0; i < note_count; i++) od_log_write(notes[i]);
+    note_count = 0;
+}
+
+FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8, bool *had_bom)
 {
     if (was_utf8) *was_utf8 = false;
     if (had_bom) *had_bom = false;
@@ -188,6 +230,7 @@ FILE *file_charset_open_as_gb(FILE *f, bool config_file, bool *was_utf8, bool *h
         if (own != FILE_CHARSET_AUTO) forced = own;
     }
     if (!file_charset_is_utf8(text.data(), text.size(), forced)) return f;
+    if (forced == FILE_CHARSET_AUTO) file_charset_note_utf8(name);
     const std::string gb = file_charset_utf8_to_gb(text.data(), text.size());
     FILE *converted = tmpfile();
     if (!converted) return f;   // no room for the copy: read it as it stands
@@ -204,5 +247,5 @@ FILE *file_charset_open_as_gb(FILE *f, bool config_file, bool *was_utf8, bool *h
 
 FILE *od_fopen_text(const char *path)
 {
-    return path ? file_charset_open_as_gb(fopen(path, "r"), false) : nullptr;
+    return path ? file_charset_open_as_gb(fopen(path, "r"), path, false) : nullptr;
 }

@@ -2,9 +2,11 @@
 // door information file, the text drop files): GB2312, or UTF-8 converted
 // to GB2312 as the file is read.  "auto" (the default) takes a file as
 // UTF-8 when it starts with a byte-order mark, or when it is valid UTF-8
-// and holds bytes above 127 (GB2312 text of more than a character or two is
-// almost never valid UTF-8).  The FileCharset keyword forces either.  Owns
-// the setting and whether the drop file was read as UTF-8.
+// with bytes above 127 and is not valid GB2312 (930 GB2312 characters are
+// also valid two-byte UTF-8, so a short GB2312 text often is both: it stays
+// GB2312).  Each file auto takes as UTF-8 is named in the log.  The
+// FileCharset keyword forces either.  Owns the setting and whether the drop
+// file was read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +41,18 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length);
 // Takes an open text stream (null passes through) and gives back one that
 // reads GB2312: the same stream, rewound, when the file is read as GB2312;
 // otherwise a temporary stream holding the converted text (the original is
-// closed).  *was_utf8, when given, says which.  config_file: the file is
-// door.cfg, whose own FileCharset line decides for it too.
+// closed).  *was_utf8, when given, says which.  name: the file's name for
+// the log line when auto takes it as UTF-8 (null: none).  config_file: the
+// file is door.cfg, whose own FileCharset line decides for it too.
 // had_bom, when given, says whether it started with a byte-order mark.
-FILE *file_charset_open_as_gb(FILE *f, bool config_file, bool *was_utf8 = nullptr, bool *had_bom = nullptr);
+FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8 = nullptr,
+                              bool *had_bom = nullptr);
+
+// Logs that auto took the file name as UTF-8; held until the log opens
+// when it is not open yet.
+void file_charset_note_utf8(const char *name);
+// Writes the held lines once the log is open.
+void file_charset_log_notes(void);
 
 // The drop file was read as UTF-8 (with a byte-order mark): the lines the
 // door changes are written back in UTF-8.

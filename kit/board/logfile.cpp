@@ -6,9 +6,14 @@
 
 #include "kit/board/dos_path.h"
 #include "kit/odkit.h"
+#include "kit/line/safe_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 time_t (*log_clock)(void) = nullptr;
 
@@ -17,6 +22,8 @@ static bool log_closed;   // closed for good: nothing more in this run
 
 constexpr size_t ENTRY_CAP = 256;     // text of one entry
 constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
+constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
+constexpr char NOT_REGULAR_TEXT[] = "not a regular file";
 constexpr int MSG_ERRORLEVEL = 5;
 constexpr int MSG_ENTERING = 11;
 
@@ -83,15 +90,66 @@ bool od_log_write(const char *text)
 {
     if (od_control.od_logfile_disable) return true;
     if (!log_fp) return false;
+    // Entries carry outside text (names, lines of the board's files): no
+    // control byte of it reaches the log or a terminal that shows it.
+    char shown[ENTRY_CAP];
+    safe_text_copy(shown, sizeof shown, text);
     // Both forms are equally wide: a one-digit hour takes a blank in place
     // of the leading zero.
     struct tm t = now();
     if (t.tm_hour >= 10)
-        fprintf(log_fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, text);
+        fprintf(log_fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
     else
-        fprintf(log_fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, text);
+        fprintf(log_fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
     return fflush(log_fp) == 0;
 }
+
+// Why the log could not be opened, for the sysop's console; empty when
+// it was opened or not wanted.
+static char failure_note[LOG_FAILURE_NOTE_SIZE];
+
+// "No log: <path>: <cause>", the path made absolute so that the sysop sees
+// which directory could not be written.  error 0: the name is there but is
+// no regular file.
+static void log_note_failure(const char *path, int error)
+{
+    char cwd[LOG_FAILURE_NOTE_SIZE / 2];
+    const bool relative = path[0] != '/' && getcwd(cwd, sizeof cwd);
+    char note[LOG_FAILURE_NOTE_SIZE];
+    snprintf(note, sizeof note, "No log: %s%s%s: %s", relative ? cwd : "", relative ? "/" : "", path,
+             error ? strerror(error) : NOT_REGULAR_TEXT);
+    safe_text_copy(failure_note, sizeof failure_note, note);
+}
+
+// Opens path for appending, creating it without a write bit for others.
+// Only a regular file is taken: the name is not followed when it is a
+// symbolic link (another local user could point it at any file the door's
+// user may write), and a FIFO or a device neither blocks the door nor gets
+// the log.  Returns the stream, or null with *error set (0 when the name is
+// there but is no regular file).
+static FILE *open_regular(const char *path, int *error)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LOG_FILE_MODE);
+    if (fd < 0) {
+        // ELOOP: a symbolic link; ENXIO: a FIFO nobody reads; EISDIR.
+        *error = errno == ELOOP || errno == ENXIO || errno == EISDIR ? 0 : errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = 0;
+        close(fd);
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "ab");
+    if (!fp) {
+        *error = errno;
+        close(fd);
+    }
+    return fp;
+}
+
+const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
 
 void log_open(void)
 {
@@ -100,9 +158,16 @@ void log_open(void)
     if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
 
     char path[NAME_CAP];
-    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) return;
-    log_fp = fopen(path, "ab");
-    if (!log_fp) return;
+    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) {
+        log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
+        return;
+    }
+    int error = 0;
+    log_fp = open_regular(path, &error);
+    if (!log_fp) {
+        log_note_failure(path, error);
+        return;
+    }
 
     struct tm t = now();
     fprintf(log_fp, "\r\n----------  %s %02d %s %02d, %s\r\n",
@@ -132,6 +197,7 @@ void log_close(int message_index, int errorlevel)
 
 void log_reset(void)
 {
+    failure_note[0] = 0;
     if (log_fp) fclose(log_fp);
     log_fp = nullptr;
     log_closed = false;

@@ -3,6 +3,7 @@
 // the open log stream.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 
 // Fills od_logfile_messages, od_day and od_month where an entry is unset.
@@ -11,6 +12,10 @@ void log_fill_tables(void);
 // "entering door" entry.  Does nothing when logging is off or the file
 // cannot be opened (then nothing is logged in this run).
 void log_open(void);
+// Why log_open could not open the log ("No log: <absolute path>: <cause>"),
+// or null when it was opened or logging is off.
+constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;
+const char *log_open_failure(void);
 // Writes the closing entry (index into od_control.od_logfile_messages, or -1
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
 // Nothing more is written in this run.

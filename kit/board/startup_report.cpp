@@ -3,6 +3,7 @@
 
 #include "kit/board/cmdline.h"
 #include "kit/line/charset.h"
+#include "kit/line/device_identity.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
 
@@ -10,13 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <unistd.h>
 
 // Standard output is the caller's line when the board runs the door on its
 // own pty or socket: the caller's terminal takes GB2312 as it is.
 static bool stdout_is_callers_line(void)
 {
     const char *serial = getenv("DOOR_SERIAL");
-    return line_is_stdio() || (serial && strcmp(serial, "stdio") == 0);
+    return line_is_stdio() || (serial && strcmp(serial, "stdio") == 0) ||
+           device_same(STDOUT_FILENO, line_input_fd());
 }
 
 // The program name in the terminal's character set: GB2312 pairs become
@@ -58,8 +61,19 @@ void startup_fail(const char *message, const char *detail)
     print_program_name();
     printf(": %s\n", message);
     if (detail) printf("%s\n", detail);
-    if (cmdline_state.parsed)
+    // Local mode is no hint to a sysop who asked for it already.
+    if (cmdline_state.parsed && od_control.od_force_local)
+        printf("Use the -HELP command line option for help.\n");
+    else if (cmdline_state.parsed)
         printf("Use the -HELP command line option for help, or -LOCAL for local mode.\n");
     fflush(stdout);
     exit(od_control.od_errorlevel[1]);
+}
+
+void startup_note(const char *text)
+{
+    if (stdout_is_callers_line() || isatty(STDOUT_FILENO)) return;
+    print_program_name();
+    printf(": %s\n", text);
+    fflush(stdout);
 }

@@ -1,5 +1,5 @@
-// Start-up failure reports: printed on standard output before the kit has
-// taken over the screen, then the process ends.
+// Start-up reports on standard output: a failure, printed before the kit
+// has taken over the screen, then ends the process; a note does not.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +19,9 @@ void startup_detail_add(char *detail, const char *text, const char *text2 = null
 // shown in the local terminal's character set, unless standard output is
 // the caller's line.
 [[noreturn]] void startup_fail(const char *message, const char *detail = nullptr);
+
+// Prints "<od_prog_name>: <text>\n" (as startup_fail does) and goes on,
+// when standard output is a file or pipe the board keeps: a terminal there
+// is the local console, which shows its own note, or the caller's line,
+// and what is wrong with the board's set-up is the sysop's to read.
+void startup_note(const char *text);

@@ -1,9 +1,10 @@
 // od_edit_str: a one-line input field on both screens.  Each character of
 // the format is one position: '9' takes a digit, '+', '-' or '.'; every
-// other format character takes any printable character.  A GB2312
+// other format character takes any printable ASCII character.  A GB2312
 // character takes two positions and is entered, moved over and erased as
 // one.  The text is edited in a copy; the caller's buffer is written only
 // when the text is accepted, so a cancelled edit leaves it as it was.
+#include "kit/line/charset.h"
 #include "kit/odkit.h"
 
 #include <cstring>
@@ -204,7 +205,7 @@ static int character_key(EditField &f, unsigned char ch, int *lead)
     if (*lead >= 0) {
         const unsigned char pair[2] = {(unsigned char)*lead, ch};
         *lead = -1;
-        if (gb_byte(ch)) return insert(f, pair, 2) ? at : -1;
+        if (charset_is_gb_trail(ch)) return insert(f, pair, 2) ? at : -1;
         // A lead byte without its trail is dropped; ch stands alone.
     }
     if (ch == KEY_BACKSPACE || ch == KEY_DEL) {
@@ -213,10 +214,14 @@ static int character_key(EditField &f, unsigned char ch, int *lead)
         erase_at(f, f.cursor);
         return f.cursor;
     }
-    if (gb_byte(ch)) {
+    if (charset_is_gb_lead(ch)) {
         *lead = ch;
         return -1;
     }
+    // The text keeps printable ASCII and whole GB2312 characters only: any
+    // other byte typed (a control byte, 0x80 to 0xA0 with the 8-bit CSI
+    // among them, a byte of no GB2312 character) is dropped.
+    if (ch < 0x20 || ch >= 0x7F) return -1;
     return insert(f, &ch, 1) ? at : -1;
 }
 

@@ -9,6 +9,7 @@
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
 #include "kit/call/sysop_actions.h"
+#include "kit/call/console_note.h"
 
 #include <cerrno>
 #include <ctime>
@@ -39,6 +40,7 @@ bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags)
     if (!event) return false;
     // One pass of the watch either way: the wait's first pass looks
     // without waiting.
+    console_note_show();
     if (input_queue_empty()) od_kernel_wait(timeout_ms);
     else od_kernel();
     if (!input_queue_pop(event)) return false;

@@ -8,15 +8,16 @@
 #include "kit/call/status_line.h"
 #include "kit/screen/terminal.h"
 #include "kit/call/call_watch.h"
-#include "kit/call/kernel.h"
 #include "kit/board/config_file.h"
 #include "kit/board/dropfile.h"
 #include "kit/board/dropfile_internal.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
 #include "kit/call/end_call.h"
-#include "kit/call/local_name.h"
+#include "kit/board/file_charset.h"
 #include "kit/board/startup_report.h"
+#include "kit/call/kernel.h"
+#include "kit/call/local_name.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,7 +61,7 @@ void od_init(void)
         line_device_name(device, sizeof device);
         char detail[STARTUP_DETAIL_SIZE] = "";
         startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
-        startup_detail_add(detail, strerror(error));
+        startup_detail_add(detail, line_connect_error_text(error));
         startup_fail("Unable to access serial port, cannot continue.\n", detail);
     }
 
@@ -80,7 +81,9 @@ void od_init(void)
 
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();
+    if (const char *note = log_open_failure()) startup_note(note);
     dropfile_door32_log_note();
+    file_charset_log_notes();
     kit_config_apply_held_back();
     call_watch_start();   // after InactivityTimeout has taken effect
     // Names and paging hours are final now.  Only a local screen that a

@@ -44,11 +44,9 @@ const char *shell_path(void)
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     const int line_fd = line_input_fd();
-    if (tty_in >= 0) {
-        dup2(tty_in, STDIN_FILENO);
-        dup2(tty_out, STDOUT_FILENO);
-        dup2(tty_out, STDERR_FILENO);
-    }
+    dup2(tty_in, STDIN_FILENO);
+    dup2(tty_out, STDOUT_FILENO);
+    dup2(tty_out, STDERR_FILENO);
     if (line_fd > STDERR_FILENO) close(line_fd);   // the caller's line is not the shell's
     execl(shell, shell, static_cast<char *>(nullptr));
     _exit(127);
@@ -99,6 +97,12 @@ void take_terminal_back(int tty_in)
 
 void sysop_shell_run(void)
 {
+    // The shell runs on the local console only: without one there is no
+    // terminal that is not the caller's, and the caller never gets a shell.
+    int tty_in, tty_out;
+    terminal_fds(&tty_in, &tty_out);
+    if (tty_in < 0 || tty_out < 0) return;
+
     ScreenSnapshot door_screen;
     sysop_screen_save(&door_screen);
     sysop_show_title(NOTICE_ROW, STEPPED_OUT, NOTICE_ATTR);
@@ -106,8 +110,6 @@ void sysop_shell_run(void)
     sysop_log(LOG_SHELL_START);
     call_watch_hold_inactivity(true);
 
-    int tty_in, tty_out;
-    terminal_fds(&tty_in, &tty_out);
     terminal_suspend();
     struct sigaction ignore = {}, old_int, old_quit;
     ignore.sa_handler = SIG_IGN;

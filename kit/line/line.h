@@ -20,6 +20,10 @@ void line_device_name(char *out, size_t size);
 void line_use_descriptor(int fd, bool telnet);
 // Connects to "HOST:PORT" with a bounded wait; the connected socket, or -1.
 int line_connect_tcp(const char *host_port);
+// The text for a failed open of the line whose errno was error: the
+// resolver's own text when the last TCP connect failed on the host name,
+// else strerror(error).
+const char *line_connect_error_text(int error);
 // True when the line speaks telnet.
 bool line_is_telnet(void);
 void line_close(void);

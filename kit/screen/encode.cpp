@@ -304,19 +304,21 @@ size_t encode_sgr(int from_attr, uint8_t to_attr, bool bright_90, char *out)
         (((from_attr & 0x08) && !bright) || ((from_attr & 0x80) && !blink)))
         reset = true;
 
+    // After a reset both colours are set explicitly: SGR 0 leaves the
+    // terminal's own default colours, which need not be light grey on black
+    // (xterm's are black on white).
     int parts[6];
     int n = 0;
     if (reset) parts[n++] = 0;
     if (!bright_90) {
         if (bright && (reset || !(from_attr & 0x08))) parts[n++] = 1;
         if (blink && (reset || !(from_attr & 0x80))) parts[n++] = 5;
-        if (reset ? fg != 7 : fg != (from_attr & 0x07)) parts[n++] = 30 + kPcToAnsi[fg];
+        if (reset || fg != (from_attr & 0x07)) parts[n++] = 30 + kPcToAnsi[fg];
     } else {
         const int fg_now = to_attr & 0x0F;
-        if (reset ? fg_now != 7 : fg_now != (from_attr & 0x0F))
-            parts[n++] = (bright ? 90 : 30) + kPcToAnsi[fg];
+        if (reset || fg_now != (from_attr & 0x0F)) parts[n++] = (bright ? 90 : 30) + kPcToAnsi[fg];
     }
-    if (reset ? bg != 0 : bg != ((from_attr >> 4) & 0x07)) parts[n++] = 40 + kPcToAnsi[bg];
+    if (reset || bg != ((from_attr >> 4) & 0x07)) parts[n++] = 40 + kPcToAnsi[bg];
 
     size_t len = 0;
     out[len++] = ESC;

@@ -156,6 +156,13 @@ void od_disp_str(const char *text)
 
 void output_set_watch(void (*watch)(void)) { watch_hook = watch; }
 
+void od_disp_local(const char *text)
+{
+    run_watch();
+    if (!text) return;
+    for (const char *p = text; *p; ++p) screen_put(static_cast<uint8_t>(*p));
+}
+
 void od_flush_output(void)
 {
     sync_mode();

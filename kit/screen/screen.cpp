@@ -93,8 +93,10 @@ int screen_put(uint8_t byte)
     default: break;
     }
     // A control byte would be a command to the terminals that show this
-    // cell, so it is stored as a visible stand-in.
-    if (byte < 32 || byte == 127) byte = '?';
+    // cell (0x80 to 0x9F on an 8-bit terminal, 0x9B its CSI), so it is
+    // stored as a visible stand-in; so are 0xA0 and 0xFF, which are part of
+    // no GB2312 character.
+    if (byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0xA0) || byte == 0xFF) byte = '?';
     set_cell(cursor_row, cursor_col, byte, current_attr);
     int result = SCREEN_PUT_STORED;
     // Like the PC screen, writing the last column moves the cursor to the

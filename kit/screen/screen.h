@@ -39,9 +39,9 @@ int screen_cursor_col(void);
 
 // Writes one byte as a PC teletype does: CR to column 1, LF one row down
 // (same column), BS one column left, BEL nothing; any other byte is stored
-// at the cursor in the current attribute (control bytes as '?') and the
-// cursor moves on, wrapping after column 80 and scrolling the window at its
-// last row.  Returns SCREEN_PUT_... bits.
+// at the cursor in the current attribute (control bytes, 0x80 to 0xA0 and
+// 0xFF as '?') and the cursor moves on, wrapping after column 80 and
+// scrolling the window at its last row.  Returns SCREEN_PUT_... bits.
 int screen_put(uint8_t byte);
 
 // Writes bytes straight into cells of any row, without moving the cursor or

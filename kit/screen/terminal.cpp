@@ -4,6 +4,7 @@
 #include "kit/screen/terminal.h"
 
 #include "kit/line/charset.h"
+#include "kit/line/device_identity.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -90,8 +91,10 @@ TerminalCharset charset = CHARSET_PASS;
 constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
-// Alternate screen on, colours reset, screen cleared.
-const char kTakeOver[] = "\x1b[?1049h\x1b[0m\x1b[2J\x1b[H";
+// Alternate screen on, colours set to the door's light grey on black (not
+// the terminal's defaults, which may be a white background), screen
+// cleared in them.
+const char kTakeOver[] = "\x1b[?1049h\x1b[0;37;40m\x1b[2J\x1b[H";
 // Colours reset, cursor shown, main screen back.
 const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
@@ -106,13 +109,6 @@ void write_all(int fd, const char *data, size_t length)
         data += n;
         length -= static_cast<size_t>(n);
     }
-}
-
-bool same_device(int a, int b)
-{
-    struct stat sa, sb;
-    if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void on_signal(int sig)
@@ -141,29 +137,38 @@ void install_handlers(void)
 
 void restore_at_exit(void) { terminal_restore(); }
 
-// The local console's descriptor, or -1.  With the caller on standard
-// input/output, or no terminal there, the controlling terminal is tried,
-// unless it is the caller's line itself.
+// Whether fd is on the caller's line: the line's own terminal or file
+// (whatever path or descriptor names it), or standard input or output when
+// those are the line.
+bool is_callers_line(int fd, bool line_on_stdio)
+{
+    if (device_same(fd, line_input_fd())) return true;
+    return line_on_stdio && (device_same(fd, STDIN_FILENO) || device_same(fd, STDOUT_FILENO));
+}
+
+// The local console's descriptor, or -1.  Standard input and output when
+// both are terminals, else the controlling terminal; never a terminal that
+// is the caller's line.  When the caller's line is the controlling
+// terminal (a board that runs the door on the caller's pty), the call has
+// no local console at all: whatever terminal the door can reach is the
+// caller's, and the caller must never hold the sysop's keys.
 int choose_terminal(void)
 {
     const char *serial = std::getenv("DOOR_SERIAL");
     const bool line_on_stdio = line_is_stdio() || (serial && std::strcmp(serial, "stdio") == 0);
-    int fd = -1;
-    if (!line_on_stdio && isatty(0) && isatty(1)) {
-        fd = 0;
-    } else {
-        own_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        fd = own_fd;
-    }
-    if (fd < 0) return -1;
-    const bool is_line = same_device(fd, line_input_fd()) ||
-                         (line_on_stdio && (same_device(fd, 0) || same_device(fd, 1)));
-    if (is_line) {
-        if (own_fd >= 0) close(own_fd);
-        own_fd = -1;
+    const int line_fd = line_input_fd();
+    if (device_is_controlling_terminal(line_fd)) return -1;
+    if (line_on_stdio && (device_is_controlling_terminal(STDIN_FILENO) ||
+                          device_is_controlling_terminal(STDOUT_FILENO)))
         return -1;
+    if (isatty(0) && isatty(1) && !is_callers_line(0, line_on_stdio) && !is_callers_line(1, line_on_stdio))
+        return 0;
+    own_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (own_fd >= 0 && is_callers_line(own_fd, line_on_stdio)) {
+        close(own_fd);
+        own_fd = -1;
     }
-    return fd;
+    return own_fd;
 }
 
 }  // namespace
@@ -223,6 +228,23 @@ void terminal_flush(void)
     out.reserve(4096);
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
+}
+
+void terminal_show_note(int row, const char *text, uint8_t attr)
+{
+    if (!active || suspended) return;
+    std::string out;
+    move_cursor(row, 1, out);
+    set_attr(attr, out);
+    for (int col = 1; *text && col <= SCREEN_COLS; ++text, ++col) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    }
+    write_all(out_fd, out.data(), out.size());
+    // The cells stay as the screen holds them, so the note stays until
+    // they change; only the cursor and colour are no longer known.
+    drawn_row = drawn_col = 0;
+    drawn_attr = -1;
 }
 
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }

@@ -4,6 +4,7 @@
 
 #include "kit/line/charset.h"
 
+#include <cstdint>
 #include <string>
 
 // Takes over the terminal if there is one (raw mode, restored at exit and on
@@ -14,6 +15,10 @@ void terminal_start(void);
 void terminal_restore(void);
 // Draws the cells of the local screen that changed since the last call.
 void terminal_flush(void);
+// Draws text (ASCII; other bytes as '?') at row, column 1 of the terminal
+// alone, not into the local screen's cells: the caller never gets it, and
+// it stays until those cells change or the screen is drawn anew.
+void terminal_show_note(int row, const char *text, uint8_t attr);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
 // True when a terminal shows the local screen (taken over, not in silent

@@ -1,7 +1,9 @@
 // What a sysop gets from `cmake --install` and from the Debian package: the
-// door, the man page, the sample door.cfg and the README, and nothing of the
-// build tree besides.  The installed door runs on a board set up from the
-// sample, and the installed man page renders.
+// door, the man page, the sample door.cfg, the README, the licence as
+// Debian's copyright file and the changelog, and nothing of the build tree
+// besides.  The installed door runs on a board set up from the sample, the
+// installed man page renders, and lintian finds nothing wrong with the
+// package.
 #include "kit/board/config_file.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
@@ -26,6 +28,8 @@ const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC
 const std::set<std::string> kInstalled = {
     "bin/zevozivu",
     "share/doc/zevozivu/README.md",
+    "share/doc/zevozivu/copyright",
+    std::string("share/doc/zevozivu/") + CHANGELOG_NAME,
     "share/doc/zevozivu/examples/door.cfg",
     std::string("share/man/man1/") + MAN_PAGE_NAME,
 };
@@ -145,6 +149,40 @@ TEST_F(Installed, ManPageRenders)
         EXPECT_NE(text.find(item), std::string::npos) << item;
 }
 
+// The licence goes out in Debian's machine-readable copyright format: the
+// holder of LICENSE's copyright line, and its permission text as the body
+// of the Expat licence, each line indented by a space, " ." for an empty one.
+TEST_F(Installed, CopyrightFileHoldsTheLicence)
+{
+    const std::string licence = read_file(std::string(SOURCE_DIR) + "/LICENSE");
+    const std::string copyright = read_file(installed("share/doc/zevozivu/copyright"));
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
+                              "copyright-format/1.0/\n", 0), 0u) << copyright;
+    EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 The zevozivu developers\n"
+                             "License: Expat\n"), std::string::npos) << copyright;
+    std::string body;
+    std::istringstream lines(licence.substr(licence.find("Permission is hereby granted")));
+    for (std::string line; std::getline(lines, line);) body += " " + (line.empty() ? "." : line) + "\n";
+    EXPECT_TRUE(copyright.ends_with("License: Expat\n" + body)) << copyright;
+}
+
+// Makes the Debian package in out with cpack, as a packager would; the path
+// of the .deb, or "" with the log in *log.  cpack first brings the build
+// tree up to date, so the test programs that package take turns (flock,
+// from util-linux, where it is there).
+std::string make_debian_package(const TempDir &out, std::string *log)
+{
+    const std::string turn =
+        on_path("flock") ? "flock " + shell_quoted(std::string(BUILD_DIR) + "/cpack.lock") + " " : "";
+    if (!run_shell("cd " + shell_quoted(BUILD_DIR) + " && " + turn + CPACK_BIN +
+                       " -G DEB --config CPackConfig.cmake -B " + shell_quoted(out.path()) + " 2>&1",
+                   log))
+        return "";
+    for (const auto &entry : fs::directory_iterator(out.path()))
+        if (entry.path().extension() == ".deb") return entry.path().string();
+    return "";
+}
+
 // The Debian package holds the same files under /usr, with its control
 // fields filled.
 TEST(Package, DebianPackageHoldsTheInstalledFiles)
@@ -152,14 +190,7 @@ TEST(Package, DebianPackageHoldsTheInstalledFiles)
     if (!on_path("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed (Debian package dpkg)";
     TempDir out;
     std::string log;
-    ASSERT_TRUE(run_shell("cd " + shell_quoted(BUILD_DIR) + " && " + CPACK_BIN +
-                              " -G DEB --config CPackConfig.cmake -B " + shell_quoted(out.path()) +
-                              " 2>&1",
-                          &log))
-        << log;
-    std::string deb;
-    for (const auto &entry : fs::directory_iterator(out.path()))
-        if (entry.path().extension() == ".deb") deb = entry.path().string();
+    const std::string deb = make_debian_package(out, &log);
     ASSERT_FALSE(deb.empty()) << log;
 
     std::string listing;
@@ -176,10 +207,33 @@ TEST(Package, DebianPackageHoldsTheInstalledFiles)
     EXPECT_EQ(files, expected) << listing;
 
     std::string fields;
-    ASSERT_TRUE(run_shell("dpkg-deb -f " + shell_quoted(deb) + " Package Version Depends", &fields));
+    ASSERT_TRUE(run_shell("dpkg-deb -f " + shell_quoted(deb) + " Package Version Depends Maintainer",
+                          &fields));
     EXPECT_NE(fields.find("Package: zevozivu\n"), std::string::npos) << fields;
     EXPECT_NE(fields.find("Version: 1.1"), std::string::npos) << fields;
     EXPECT_NE(fields.find("libc6"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("Maintainer: The zevozivu developers <zevozivu@example.org>\n"),
+              std::string::npos) << fields;
+}
+
+// Debian's own package checks: no error and no warning (informational
+// notes aside).
+TEST(Package, LintianReportsNoErrorOrWarning)
+{
+    if (!on_path("lintian")) GTEST_SKIP() << "lintian is not installed (Debian package lintian)";
+    TempDir out;
+    std::string log;
+    const std::string deb = make_debian_package(out, &log);
+    ASSERT_FALSE(deb.empty()) << log;
+
+    std::string report;
+    bool passed = run_shell("lintian --fail-on error,warning " + shell_quoted(deb) + " 2>&1", &report);
+    std::string complaints;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) complaints += line + "\n";
+    EXPECT_EQ(complaints, "") << report;
+    EXPECT_TRUE(passed) << report;
 }
 
 }  // namespace

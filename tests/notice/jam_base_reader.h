@@ -4,6 +4,7 @@
 
 #include "tests/support/board_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ struct JamMessage {
         return "(none)";
     }
 };
+
+// The message text a notice file is posted as: JAM's line ends, CR alone
+// after every line, the last line (which has no line end in the file) too.
+inline std::string jam_text_of_notice_file(const std::string &notice)
+{
+    std::string posted;
+    for (size_t at = 0, end; at <= notice.size(); at = end + 2) {
+        end = std::min(notice.find("\r\n", at), notice.size());
+        posted += notice.substr(at, end - at) + "\r";
+    }
+    return posted;
+}
 
 inline uint32_t jam_le32(const std::string &s, size_t at)
 {

@@ -237,7 +237,7 @@ TEST_F(JamDurability, ConcurrentPostersGetDistinctIdentifiers)
     std::set<std::string> distinct;
     for (size_t k = 0; k < base.size(); k++) {
         EXPECT_EQ(base[k].number, k + 1);
-        EXPECT_EQ(base[k].text, read_file(text_));
+        EXPECT_EQ(base[k].text, "\rthe notice\rlast\r");   // the text file in JAM's line ends
         distinct.insert(base[k].sub(4));
     }
     EXPECT_EQ(distinct.size(), base.size()) << "message identifiers repeat";

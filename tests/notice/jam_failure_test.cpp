@@ -46,6 +46,13 @@ protected:
     }
 
 public:
+    // Overwrites four bytes of the base header.
+    void patch_jhr(int32_t offset, uint32_t value)
+    {
+        std::fstream f(base + ".jhr", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(offset);
+        f.write(reinterpret_cast<const char *>(&value), sizeof value);
+    }
     std::string base_bytes()
     {
         std::string all;
@@ -71,6 +78,16 @@ TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
         {"index missing", [](JamFailure &t) { std::filesystem::remove(t.base + ".jdx"); }, JAM_BASE_MISSING},
         {"header file damaged",
          [](JamFailure &t) { std::ofstream(t.base + ".jhr", std::ios::binary) << std::string(1024, 'x'); },
+         JAM_BASE_DAMAGED},
+        {"ActiveMsgs would wrap", [](JamFailure &t) { t.patch_jhr(JAM_BASE_ACTIVE_MSGS, UINT32_MAX); },
+         JAM_BASE_DAMAGED},
+        {"ModCounter would wrap", [](JamFailure &t) { t.patch_jhr(JAM_BASE_MOD_COUNTER, UINT32_MAX); },
+         JAM_BASE_DAMAGED},
+        {".jdt shorter than the last header says",
+         [](JamFailure &t) {
+             ASSERT_EQ(WriteJamMsg(t.base.c_str(), t.msg), 1);
+             std::filesystem::resize_file(t.base + ".jdt", 4);
+         },
          JAM_BASE_DAMAGED},
     };
     for (const Case &c : cases) {

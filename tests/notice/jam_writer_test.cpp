@@ -25,6 +25,8 @@
 namespace {
 
 constexpr uint32_t kClock = 0x6b29bad4;
+// The fixture's text file, "\r\nfirst line\r\nlast", as the base holds it.
+const std::string kPostedText = "\rfirst line\rlast\r";
 uint32_t fixed_clock() { return kClock; }
 
 
@@ -137,20 +139,20 @@ TEST_F(JamWriter, FirstMessageOfAnEmptyBase)
     EXPECT_EQ(le32(h, 1024 + 48), 1u);       // MsgNum
     EXPECT_EQ(le32(h, 1024 + 52), 17u);      // Attrib: LOCAL | SENT
     EXPECT_EQ(le32(h, 1024 + 60), 0u);       // Offset
-    EXPECT_EQ(le32(h, 1024 + 64), 18u);      // TxtLen
+    EXPECT_EQ(le32(h, 1024 + 64), 17u);      // TxtLen, in JAM's line ends
     EXPECT_EQ(le32(h, 1024 + 68), 0xFFFFFFFFu);
 
     std::vector<Subfield> expected = {
         {2, "Sysop"},     {0, "6:700/100"},         {3, "张伟"},
         {1, "6:700/100"}, {6, "=== 升级通知单 === "}, {4, "6:700/100 6b29bad4"},
-        {7, "VARNO1.1 "},
+        {7, "VARNO1.1 "}, {2000, "CHRS: GB2312 2"},
     };
     EXPECT_EQ(subfields_at(h, 1024), expected);
     size_t data = 0;
-    for (const Subfield &s : expected) data += s.data.size();
-    EXPECT_EQ(le32(h, 1024 + 8), 56 + data);
-    EXPECT_EQ(h.size(), 1024 + 76 + 56 + data);
-    EXPECT_EQ(jdt(), "\r\nfirst line\r\nlast");
+    for (const Subfield &s : expected) data += 8 + s.data.size();
+    EXPECT_EQ(le32(h, 1024 + 8), data);
+    EXPECT_EQ(h.size(), 1024 + 76 + data);
+    EXPECT_EQ(jdt(), kPostedText);
 }
 
 // Each message lands behind the last one in all three files; the old bytes
@@ -163,6 +165,7 @@ TEST_F(JamWriter, AppendsBehindExistingMessages)
 
     const char *names[] = {"Tom", "Alexander Montgomery Worthington Jr", "李娜"};
     const char *texts[] = {"one", "", "three\r\nlines"};
+    const char *posted[] = {"one\r", "", "three\rlines\r"};
     std::string last_jhr = jhr(), last_jdt = jdt(), last_jdx = jdx();
     for (int k = 0; k < 3; k++) {
         write_file(text_, texts[k]);
@@ -177,9 +180,9 @@ TEST_F(JamWriter, AppendsBehindExistingMessages)
         EXPECT_EQ(le32(nx, 8 * k), Jam_Name_Crc(names[k], strlen(names[k])));
         EXPECT_EQ(le32(nh, pos + 48), 100u + k);
         EXPECT_EQ(le32(nh, pos + 60), last_jdt.size());
-        EXPECT_EQ(le32(nh, pos + 64), strlen(texts[k]));
+        EXPECT_EQ(le32(nh, pos + 64), strlen(posted[k]));
         EXPECT_EQ(subfields_at(nh, pos)[2], (Subfield{3, names[k]}));
-        EXPECT_EQ(nd.substr(last_jdt.size()), texts[k]);
+        EXPECT_EQ(nd.substr(last_jdt.size()), posted[k]);
         EXPECT_EQ(le32(nh, 8), k + 1u);
         EXPECT_EQ(le32(nh, 12), k + 1u);
         last_jhr = nh, last_jdt = nd, last_jdx = nx;
@@ -190,10 +193,42 @@ TEST_F(JamWriter, EmptyAddressGivesEmptySubfieldsAndBareTimeInTheIdentifier)
 {
     ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope("张伟", "")), 1);
     std::vector<Subfield> s = subfields_at(jhr(), 1024);
-    ASSERT_EQ(s.size(), 7u);
+    ASSERT_EQ(s.size(), 8u);
     EXPECT_EQ(s[1], (Subfield{0, ""}));
     EXPECT_EQ(s[3], (Subfield{1, ""}));
     EXPECT_EQ(s[5], (Subfield{4, " 6b29bad4"}));
+}
+
+// JAM text ends every line in CR alone, the last line too, whatever line
+// ends the text file has; a CR LF pair split across two blocks of the copy
+// is still one line end.  The text file is left as it was.
+TEST_F(JamWriter, TextLinesEndInCrAlone)
+{
+    const std::string block(8191, 'x');
+    struct Case {
+        const char *what;
+        std::string text, posted;
+    } cases[] = {
+        {"CR LF, no last line end", "a\r\nb", "a\rb\r"},
+        {"CR LF after the last line", "a\r\nb\r\n", "a\rb\r"},
+        {"LF alone", "a\nb\n\nc", "a\rb\r\rc\r"},
+        {"CR alone stays", "a\rb\r", "a\rb\r"},
+        {"CR CR LF", "a\r\r\nb", "a\r\rb\r"},
+        {"LF CR", "a\n\rb", "a\r\rb\r"},
+        {"empty text", "", ""},
+        {"only a line end", "\r\n", "\r"},
+        {"CR LF split across copy blocks", block + "\r\nz", block + "\rz\r"},
+        {"text of exactly one block", std::string(8192, 'y'), std::string(8192, 'y') + "\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_empty_jam_base(base_));
+        write_file(text_, c.text);
+        ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 1);
+        EXPECT_EQ(jdt(), c.posted);
+        EXPECT_EQ(le32(jhr(), 1024 + 64), c.posted.size());   // TxtLen
+        EXPECT_EQ(read_file(text_), c.text);
+    }
 }
 
 // The index finds a user's mail by this checksum: no final inversion, only
@@ -311,7 +346,7 @@ TEST_F(JamWriter, NewHeaderGoesAtTheEndOfTheHeaderFile)
         EXPECT_EQ(le32(nh, h.size() + 48), c.records + 1);
         EXPECT_EQ(subfields_at(nh, h.size())[2], (Subfield{3, "张伟"}));
         EXPECT_EQ(nh.size(), h.size() + 76 + le32(nh, h.size() + 8));
-        EXPECT_EQ(jdt().substr(good_jdt.size()), read_file(text_));
+        EXPECT_EQ(jdt().substr(good_jdt.size()), kPostedText);
     }
 }
 

@@ -71,9 +71,10 @@ TEST_P(LevelAudit, OneLinePerChangeRefusalAndFailure)
     ASSERT_TRUE(wait_panel_clear());
     keys(DOWN + "\r");   // 李四, protected
     ASSERT_TRUE(run.wait_until([&] { return run.screen().text(5, 60, 80) == std::string(21, ' '); }, 4000));
-    std::filesystem::remove(dir.file("NOTICES.jdx"));
     keys(UP + "\r");   // Tom again
     keys("20\r");
+    // Gone after the check at Enter: the post itself fails.
+    std::filesystem::remove(dir.file("NOTICES.jdx"));
     keys("x\r");
     ASSERT_TRUE(wait_row22("===> 通知失败, 级别未改")) << run.screen().dump();
     run.settle(2300);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,11 +160,18 @@ TEST_P(LevelChange, NoticeToAnotherUser)
     EXPECT_EQ(base[0].sub(3), "张伟");
     EXPECT_EQ(base[0].sub(0), kDemoAddress);
     EXPECT_EQ(base[0].sub(6), "=== 降级通知单 === ");
-    EXPECT_EQ(base[0].text, notice) << "the message text is the notice file";
+    EXPECT_EQ(base[0].sub(2000), "CHRS: GB2312 2") << "the charset kludge";
+    // The message text is the notice file with JAM's line ends: CR alone
+    // after every line, the Origin line too; the file keeps its CR LF and
+    // its last line without a line end.
+    EXPECT_EQ(base[0].text, jam_text_of_notice_file(notice));
+    EXPECT_EQ(base[0].text.find('\n'), std::string::npos);
+    EXPECT_TRUE(notice.ends_with(std::string("(") + kDemoAddress + ")")) << notice;
 }
 
 // Typed levels: what is taken; 0 in any form changes nothing silently, and
-// a value outside 1 to 255 changes nothing and says so in the side panel.
+// a value outside 1 to 255, or one that is not a whole number, changes
+// nothing and says so in the side panel.
 TEST_P(LevelChange, TypedLevels)
 {
     start();
@@ -175,7 +183,8 @@ TEST_P(LevelChange, TypedLevels)
     } cases[] = {
         {"0\r", SILENT, 0},          {"\r", SILENT, 0},           {"\x1b", SILENT, 0},
         {"300\r", OUT_OF_RANGE, 0},  {"-1\r", OUT_OF_RANGE, 0},   {"999999\r", OUT_OF_RANGE, 0},
-        {"256\r", OUT_OF_RANGE, 0},  {"255\r", TAKEN, 255},       {"12.5\r", TAKEN, 12},
+        {"256\r", OUT_OF_RANGE, 0},  {"12.5\r", OUT_OF_RANGE, 0}, {"1.5\r", OUT_OF_RANGE, 0},
+        {"255\r", TAKEN, 255},       {"+12\r", TAKEN, 12},
     };
     uint32_t posted = 0;
     for (const Case &c : cases) {
@@ -236,18 +245,16 @@ TEST_P(LevelChange, NameInOtherCaseIsAnotherUser)
     EXPECT_EQ(base[0].sub(3), "SYSOP");
 }
 
-// A notice that cannot be posted or written: the failure is shown where
-// the message number would be, and neither the record nor the base changes.
+// A notice that cannot be written: the failure is shown where the message
+// number would be, and neither the record nor the base changes.  (A base
+// that cannot take a notice is found before the level is asked:
+// notice_base_e2e_test.)
 TEST_P(LevelChange, FailedNoticeLeavesTheRecord)
 {
     struct Case {
         const char *what;
         void (*damage)(const TempDir &);
     } cases[] = {
-        {"base missing", [](const TempDir &d) { std::filesystem::remove(d.file("NOTICES.jdx")); }},
-        {"base damaged", [](const TempDir &d) {
-             std::ofstream(d.file("NOTICES.jhr"), std::ios::binary) << std::string(1024, 'x');
-         }},
         {"notice file not writable",
          [](const TempDir &d) { std::filesystem::create_directory(d.file("TEMPMSG.TMP")); }},
     };
@@ -333,6 +340,25 @@ TEST_P(LevelChange, ReasonPromptClearsRow22)
               " 留言:   abc" + std::string(32 + 10, ' ') + "===> OK, 通知信号为1" + std::string(6, ' '));
     run.settle(300);
     quit();
+}
+
+// The operator's own change after another user's: row 22 holds only its
+// own result, nothing of the earlier reason or message number.
+TEST_P(LevelChange, OwnChangeAfterAnotherClearsRow22)
+{
+    start();
+    choose(1, "40\r");
+    keys("earlier reason\r");
+    ASSERT_TRUE(wait_row22("===> OK, 通知信号为1")) << run.screen().dump();
+    run.settle(300);
+    run.send("\x1b[A");
+    choose(0, "77\r");
+    ASSERT_TRUE(wait_row22(OWN_OK)) << run.screen().dump();
+    EXPECT_EQ(run.screen().text(22, 1, 80), std::string(54, ' ') + OWN_OK + " ")
+        << run.screen().dump();
+    run.settle(300);
+    quit();
+    EXPECT_EQ(level_of(0), 77);
 }
 
 // The new level of the operator's own record reaches the board through the

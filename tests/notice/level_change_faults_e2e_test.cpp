@@ -56,15 +56,6 @@ void write_door_sys(const std::string &path, DoorSide side)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The texts of the log's entry lines, without their time.
-std::vector<std::string> log_entries(const std::string &path)
-{
-    std::vector<std::string> entries;
-    for (const std::string &line : read_crlf_lines(path))
-        if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
-    return entries;
-}
-
 // Another process's write lock on byte 0 of the base's header file, as a
 // tosser holds it while it works on the base.
 class BaseLock {
@@ -132,9 +123,9 @@ protected:
         ASSERT_TRUE(write_board(dir.path(), three_user_board()));
         write_door_sys(dir.file("DOOR.SYS"), GetParam());
     }
-    void start(DoorRun &run)
+    void start(DoorRun &run, const std::vector<std::string> &args = {})
     {
-        ASSERT_TRUE(run.start(dir.path(), {}, GetParam()));
+        ASSERT_TRUE(run.start(dir.path(), args, GetParam()));
         ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
         run.settle(200);
     }
@@ -184,6 +175,32 @@ protected:
         ASSERT_EQ(door_sys.size(), 31u);
         EXPECT_EQ(door_sys[14], "77") << "the own new level goes back to the board";
         EXPECT_EQ(level_of(0), 77);
+    }
+    // While another process holds the base's lock, door a picks a user
+    // (a_pick) and gives the level a_level with reason "from node A", door
+    // b likewise; both wait for the lock, which is then let go; both post
+    // and are ended.
+    void post_both_behind_a_lock(DoorRun &a, const std::string &a_pick, const std::string &a_level, DoorRun &b,
+                                 const std::string &b_pick, const std::string &b_level)
+    {
+        BaseLock lock(dir.file("NOTICES.jhr"));
+        ASSERT_TRUE(lock.held());
+        keys(a, a_pick);
+        keys(a, a_level + "\r");
+        keys(a, "from node A\r");
+        keys(b, b_pick);
+        keys(b, b_level + "\r");
+        keys(b, "from node B\r");
+        ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
+        ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
+        lock.release();
+        for (DoorRun *r : {&a, &b}) {
+            ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
+                << r->screen().dump();
+            r->settle(300);
+            r->send("\x1b");
+            EXPECT_EQ(r->wait_exit(), 0);
+        }
     }
     void expect_no_private_notice_files()
     {
@@ -306,9 +323,10 @@ TEST_P(LevelFaults, UserFileChangedAtTheReasonPrompt)
     }
 }
 
-// The record goes away while the door waits for the lock: the notice is
-// posted, the write-back fails, and row 22 and the log say so.
-TEST_P(LevelFaults, WriteBackFailingAfterThePostIsShownAndLogged)
+// The record goes away while the door waits for the lock: the record is
+// read again under the lock, so nothing is posted, and row 22 and the log
+// say why.
+TEST_P(LevelFaults, RecordGoneWhileTheLockIsWaitedForPostsNothing)
 {
     DoorRun run;
     start(run);
@@ -320,17 +338,15 @@ TEST_P(LevelFaults, WriteBackFailingAfterThePostIsShownAndLogged)
     std::filesystem::resize_file(dir.file("USERS.BBS"), 2 * 1016);
     lock.release();
     ASSERT_TRUE(run.wait_until(
-        [&] { return run.screen().text(22, 55, 80) == "===> 写回失败, 级别未改   "; }))
+        [&] { return run.screen().text(22, 55, 80) == "===> 找不到记录, 级别未改 "; }))
         << run.screen().dump();
     run.settle(2300);
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(std::filesystem::file_size(dir.file("USERS.BBS")), 2u * 1016);
-    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).size(), 1u);
+    EXPECT_EQ(read_jam_base(dir.file("NOTICES")).size(), 0u);
     std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Level of Tom not changed: write-back failed, notice 1 posted"),
-              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Level of Tom not changed: user record missing"), log.end());
 }
 
 // Two nodes in one board directory post at the same moment: each notice in
@@ -340,24 +356,7 @@ TEST_P(LevelFaults, TwoDoorsPostingAtOnceKeepTheirOwnText)
     DoorRun a, b;
     start(a);
     start(b);
-    BaseLock lock(dir.file("NOTICES.jhr"));
-    ASSERT_TRUE(lock.held());
-    keys(a, DOWN + "\r");       // 张伟
-    keys(a, "40\r");
-    keys(a, "from node A\r");
-    keys(b, DOWN + DOWN + "\r");   // Tom
-    keys(b, "20\r");
-    keys(b, "from node B\r");
-    ASSERT_TRUE(a.wait_until([&] { return a.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    ASSERT_TRUE(b.wait_until([&] { return b.screen().row_contains(22, LOCK_WAIT); }, 3000));
-    lock.release();
-    for (DoorRun *r : {&a, &b}) {
-        ASSERT_TRUE(r->wait_until([&] { return r->screen().row_contains(22, "===> OK"); }))
-            << r->screen().dump();
-        r->settle(300);
-        r->send("\x1b");
-        EXPECT_EQ(r->wait_exit(), 0);
-    }
+    post_both_behind_a_lock(a, DOWN + "\r", "40", b, DOWN + DOWN + "\r", "20");   // 张伟 and Tom
     std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
     ASSERT_EQ(base.size(), 2u);
     for (const JamMessage &m : base) {
@@ -369,6 +368,28 @@ TEST_P(LevelFaults, TwoDoorsPostingAtOnceKeepTheirOwnText)
     EXPECT_EQ(level_of(1), 40);
     EXPECT_EQ(level_of(TOM), 20);
     expect_no_private_notice_files();
+}
+
+// Two nodes change one user at once: the old level each notice and audit
+// line gives is the one it replaced, so the second names the first's new
+// level and the user's notices form a chain.
+TEST_P(LevelFaults, TwoDoorsChangingOneUserChainTheirNotices)
+{
+    DoorRun a, b;
+    start(a);
+    start(b, {"-N", "2"});
+    post_both_behind_a_lock(a, DOWN + "\r", "40", b, DOWN + "\r", "20");   // 张伟, 50, on both
+    std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
+    ASSERT_EQ(base.size(), 2u);
+    const bool a_first = base[0].text.find("from node A") != std::string::npos;
+    const int first = a_first ? 40 : 20, second = a_first ? 20 : 40;
+    EXPECT_NE(base[0].text.find("   50 ==> " + std::to_string(first)), std::string::npos) << base[0].text;
+    EXPECT_NE(base[1].text.find(std::to_string(first) + " ==> " + std::to_string(second)), std::string::npos)
+        << base[1].text;
+    EXPECT_EQ(level_of(1), second);
+    std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
+    const std::string chained = "Level of 张伟 " + std::to_string(first) + " -> " + std::to_string(second) + ", notice 2";
+    EXPECT_NE(std::find(log.begin(), log.end(), chained), log.end()) << chained;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, LevelFaults,

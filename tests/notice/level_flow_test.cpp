@@ -19,15 +19,21 @@
 namespace {
 
 
-TEST(LevelFromText, TakesTheNumberAsAtoiDoes)
+// Only a whole number is a level; anything else the field admits (digits,
+// '+', '-', '.') reads as LEVEL_NOT_WHOLE, never as its whole part.
+TEST(LevelFromText, TakesOnlyWholeNumbers)
 {
+    constexpr int32_t NOT_WHOLE = LEVEL_NOT_WHOLE;
     struct Case {
         const char *text;
         int32_t level;
     } cases[] = {
         {"0", 0},       {"", 0},          {"256", 256},  {"300", 300},       {"-1", -1},
-        {"12.5", 12},   {"+7", 7},        {" 99", 99},   {"--1", 0},         {"-300", -300},
-        {"999999", 999999},               {"5-3", 5},    {".5", 0},          {"255", 255},
+        {"+7", 7},      {" 99", 99},      {"-300", -300},                    {"255", 255},
+        {"999999", 999999},               {"-0", 0},
+        {"12.5", NOT_WHOLE},              {"1.5", NOT_WHOLE},                {"12.", NOT_WHOLE},
+        {".5", NOT_WHOLE},                {"5-3", NOT_WHOLE},                {"--1", NOT_WHOLE},
+        {"+", NOT_WHOLE},                 {"-", NOT_WHOLE},                  {".", NOT_WHOLE},
         // Far beyond any field: held at a billion instead of overflowing.
         {"99999999999999999999", 1000000000}, {"-99999999999999999999", -1000000000},
     };

@@ -1,17 +1,22 @@
 // One level change of the real door watched by strace: the notice's text,
 // header, index and counters reach the disk, in that order, before the
 // user record is written, and a sync of the notice that fails (injected by
-// strace) leaves the base and the user file byte for byte as they were.
+// strace) leaves the base and the user file byte for byte as they were.  A
+// kill (injected by strace) at the intent record, the index or the record's
+// write, then a restart: the notice and the new level both, or neither.
 // Skips when strace is not installed or cannot trace here.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace {
@@ -75,6 +80,21 @@ protected:
         if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
         ASSERT_TRUE(write_board(dir.path(), board_users()));
     }
+    // Starts the door under strace with the strace options given and
+    // types the change of 张伟's level to 99 with a reason.
+    void give_99_under_strace(DoorRun &run, std::vector<std::string> args)
+    {
+        args.insert(args.end(), {ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"});
+        run.set_program(STRACE);
+        // A sanitizer build's leak check cannot run under ptrace.
+        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
+        EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+        run.send(DOWN + "\r");
+        run.settle(300);
+        run.send("99\r");
+        run.settle(300);
+        run.send("reason\r");
+    }
     // Runs the door under strace (with extra strace options), changes
     // 张伟's level to 99 with a reason, waits for row 22 to show `result`
     // and ends the door.  Returns the trace.
@@ -85,17 +105,8 @@ protected:
         std::vector<std::string> args = {"-f", "-y", "-o", log, "-e",
                                          "trace=write,pwrite64,writev,fsync,fdatasync"};
         args.insert(args.end(), strace_options.begin(), strace_options.end());
-        args.insert(args.end(), {ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"});
         DoorRun run;
-        run.set_program(STRACE);
-        // A sanitizer build's leak check cannot run under ptrace.
-        EXPECT_TRUE(run.start(dir.path(), args, DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
-        EXPECT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
-        run.send(DOWN + "\r");
-        run.settle(300);
-        run.send("99\r");
-        run.settle(300);
-        run.send("reason\r");
+        give_99_under_strace(run, args);
         EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, result); }, 10000))
             << run.screen().dump();
         run.settle(2500);
@@ -103,6 +114,30 @@ protected:
         EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
         return read_file(log);
     }
+    // Runs the door under strace with its first write to the file (a path
+    // in the board's directory) killed, on the way to giving 张伟 99.
+    // Returns false when strace cannot trace here.
+    bool killed_at_first_write(const std::string &file)
+    {
+        std::string log = dir.file("kill.log");
+        DoorRun run;
+        give_99_under_strace(run, {"-f", "-o", log, "-P", dir.file(file), "-e", "trace=write,pwrite64", "-e",
+                                   "inject=write,pwrite64:signal=SIGKILL:when=1"});
+        run.wait_exit(10000);
+        return read_file(log).find("SIGKILL") != std::string::npos;
+    }
+    // Starts the door plainly and ends it at the menu.
+    void restart()
+    {
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), {"-L", "-USERNAME", "Sysop"}, DoorSide::Local));
+        ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+        run.settle(200);
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+    }
+    uint8_t level_now() { return (uint8_t)read_user_record(dir.file("USERS.BBS"), 1).at(450); }
+    size_t notices_now() { return read_file(dir.file("NOTICES.jdx")).size() / 8; }
     std::vector<std::string> base_now()
     {
         std::vector<std::string> f;
@@ -153,6 +188,73 @@ TEST_F(NoticeDurability, FailedSyncChangesNothing)
         EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
         EXPECT_EQ(base_now(), base);
     }
+}
+
+// A kill at the intent record, at the index record that makes the notice
+// visible, or at the record's own write; then the next start on the node.
+// The notice and the new level are there both, or neither, and no intent
+// record stays behind.
+TEST_F(NoticeDurability, KillBetweenPostAndRecordIsSettledAtTheNextStart)
+{
+    struct Case {
+        const char *file;   // whose first write is killed
+        bool changed;       // notice and level after the restart
+    } cases[] = {
+        {"LEVELINT.1.new", false},
+        {"NOTICES.jdx", false},
+        {"USERS.BBS", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("killed at the first write to ") + c.file);
+        ASSERT_TRUE(write_board(dir.path(), board_users()));
+        if (!killed_at_first_write(c.file)) GTEST_SKIP() << "strace cannot kill here";
+        EXPECT_EQ(level_now(), 50) << "killed before the record's write";
+        restart();
+        EXPECT_EQ(level_now(), c.changed ? 99 : 50);
+        EXPECT_EQ(notices_now(), c.changed ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1.new")));
+        const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+        if (c.changed) {
+            EXPECT_NE(log.find("Level change of 张伟 50 -> 99, notice 1 (6:700/100 "), std::string::npos) << log;
+            EXPECT_NE(log.find("new level written"), std::string::npos) << log;
+        }
+        std::filesystem::remove(dir.file("ZEVOZIVU.LOG"));
+    }
+}
+
+// A record write that fails after the post (EIO injected): row 22 says so,
+// the intent record stays, and the next start writes the level the notice
+// announced.  The notice file a killed run left is removed at that start
+// once it is a minute old; one just written (another node's) is not.
+TEST_F(NoticeDurability, FailedRecordWriteIsCompletedAtTheNextStart)
+{
+    change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=write:error=EIO:when=1"}, "写回失败");
+    if (!std::filesystem::exists(dir.file("LEVELINT.1"))) GTEST_SKIP() << "strace cannot inject here";
+    EXPECT_EQ(level_now(), 50);
+    EXPECT_EQ(notices_now(), 1u);
+    std::ofstream(dir.file("TEMPMSG.a1B2c3")) << "left by a killed run";
+    std::ofstream(dir.file("TEMPMSG.d4E5f6")) << "another node is posting it";
+    struct utimbuf old_times = {time(nullptr) - 120, time(nullptr) - 120};
+    ASSERT_EQ(utime(dir.file("TEMPMSG.a1B2c3").c_str(), &old_times), 0);
+    ASSERT_EQ(symlink(dir.file("TEMPMSG.d4E5f6").c_str(), dir.file("TEMPMSG.zzzzzz").c_str()), 0);
+    restart();
+    EXPECT_EQ(level_now(), 99);
+    EXPECT_EQ(notices_now(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("TEMPMSG.a1B2c3")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("TEMPMSG.d4E5f6")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("TEMPMSG.zzzzzz"))) << "a link is never followed nor removed";
+
+    // An intent record that is a link (to the user file here) is never
+    // read nor acted on: logged and left.
+    const std::string users = read_file(dir.file("USERS.BBS"));
+    ASSERT_EQ(symlink(dir.file("USERS.BBS").c_str(), dir.file("LEVELINT.1").c_str()), 0);
+    restart();
+    EXPECT_EQ(read_file(dir.file("USERS.BBS")), users);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LEVELINT.1")));
+    EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find("LEVELINT.1 is no intent record of this door: left as it is"),
+              std::string::npos);
 }
 
 }  // namespace

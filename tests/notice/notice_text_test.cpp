@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +26,16 @@ std::vector<std::string> split_crlf(const std::string &text)
     return lines;
 }
 
+// Writes the notice text into a new file at path, as the door does: through
+// the descriptor that created the file.
+int write_notice(const std::string &path, const NoticeFacts &f)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int done = Write_Notice_Text(fd, f);
+    if (fd >= 0) close(fd);
+    return done;
+}
+
 NoticeFacts facts(uint16_t old_level, uint8_t new_level, const char *user = "张伟",
                   const char *reason = "违反站规")
 {
@@ -34,7 +46,7 @@ NoticeFacts facts(uint16_t old_level, uint8_t new_level, const char *user = "张
 TEST(NoticeFile, WholeTextOfALoweredLevel)
 {
     TempDir dir;
-    ASSERT_EQ(Write_Notice_File(dir.file("TEMPMSG.TMP").c_str(), facts(50, 20)), 1);
+    ASSERT_EQ(write_notice(dir.file("TEMPMSG.TMP"), facts(50, 20)), 1);
     const std::string expected =
         "\r\n"
         "              ========= 降级 通知单 =========          \r\n"
@@ -85,7 +97,7 @@ TEST(NoticeFile, LinesForEachKindOfChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        ASSERT_EQ(Write_Notice_File(dir.file("TEMPMSG.TMP").c_str(), c.facts), 1);
+        ASSERT_EQ(write_notice(dir.file("TEMPMSG.TMP"), c.facts), 1);
         std::string text = read_file(dir.file("TEMPMSG.TMP"));
         std::vector<std::string> lines = split_crlf(text);
         ASSERT_EQ(lines.size(), 13u);
@@ -106,16 +118,39 @@ TEST(NoticeFile, OriginLineWithoutOriginOrAddress)
     NoticeFacts f = facts(10, 20);
     f.origin = "";
     f.address = "";
-    ASSERT_EQ(Write_Notice_File(dir.file("TEMPMSG.TMP").c_str(), f), 1);
+    ASSERT_EQ(write_notice(dir.file("TEMPMSG.TMP"), f), 1);
     EXPECT_EQ(split_crlf(read_file(dir.file("TEMPMSG.TMP"))).back(),
               " * Origin: Quorvane BBS  ()");
 }
 
-TEST(NoticeFile, ReportsAFileThatCannotBeCreated)
+TEST(NoticeFile, ReportsAWriteThatFails)
 {
     TempDir dir;
-    EXPECT_EQ(Write_Notice_File(dir.file("no/such/dir/TEMPMSG.TMP").c_str(), facts(10, 20)), 0);
-    EXPECT_EQ(Write_Notice_File(dir.path().c_str(), facts(10, 20)), 0);
+    EXPECT_EQ(Write_Notice_Text(-1, facts(10, 20)), 0);
+    const int read_only = open(dir.path().c_str(), O_RDONLY);
+    EXPECT_EQ(Write_Notice_Text(read_only, facts(10, 20)), 0);
+    close(read_only);
+}
+
+// Names, reason and the board's texts come from outside: every control
+// byte, 0x80 to 0xA0 and a byte of no whole GB2312 character is written
+// as '?', one for one, so the frame keeps its width.
+TEST(NoticeFile, ControlBytesOfOutsideTextAreReplaced)
+{
+    TempDir dir;
+    NoticeFacts f = facts(50, 20, "Bel\a\rCR\x9b" "2J\x1b]0;x\a张", "why\x9b" "1m\xb0");
+    f.operator_name = "Op\x1b[2J";
+    f.board_name = "Board\x07";
+    ASSERT_EQ(write_notice(dir.file("TEMPMSG.TMP"), f), 1);
+    const std::vector<std::string> lines = split_crlf(read_file(dir.file("TEMPMSG.TMP")));
+    ASSERT_EQ(lines.size(), 13u);
+    const auto padded = [](const std::string &value, size_t width) {
+        return value + std::string(width - value.size(), ' ');
+    };
+    EXPECT_EQ(lines[3], "   ┃ 执法者:" + padded("Op?[2J", 32) + "          ┃");
+    EXPECT_EQ(lines[4], "   ┃ 用  户:" + padded("Bel??CR?2J?]0;x?张", 32) + "          ┃");
+    EXPECT_EQ(lines[8], "   ┃ 降级的理由:" + padded("why?1m?", 35) + "   ┃");
+    EXPECT_EQ(lines[12], " * Origin: Board? 在线 福州 (6:700/100)");
 }
 
 TEST(NoticeEnvelope, FieldsAndZeroFill)

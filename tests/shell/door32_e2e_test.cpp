@@ -179,6 +179,28 @@ TEST_F(Door32, UnusableSocketFallsBackToTheDoorSerialLine)
         << read_file(dir.file("ZEVOZIVU.LOG"));
 }
 
+// Comm type 1 with a handle that is neither an open terminal nor a COM
+// port number (standard input is /dev/null here, so 0 is no terminal):
+// start-up is refused with a message naming the handle, and no serial
+// line is opened in its place.
+TEST_F(Door32, SerialHandleOfNoLineIsRefusedNamingIt)
+{
+    for (long long handle : {-1LL, 0LL, 4294967297LL}) {
+        SCOPED_TRACE(handle);
+        write_text(dir.file("DOOR32.SYS"), door32_text(1, handle, "Sysop"));
+        DoorRun run;
+        run.set_stdout_file(dir.file("stdout.txt"));
+        ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Board));
+        EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+        const std::string report = read_file(dir.file("stdout.txt"));
+        EXPECT_NE(report.find("DOOR32.SYS serial handle " + std::to_string(handle) +
+                              " is neither an open terminal nor a COM port number, and DOOR_SERIAL names no line."),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("serial port"), std::string::npos) << report;
+    }
+}
+
 // DOOR_SERIAL=tcp:HOST:%d with the port on the command line: the door
 // connects to the board's port, and the connection is a raw line (a byte
 // 255 is no telnet command there: the ESC behind IAC WILL stays the start
@@ -231,6 +253,77 @@ TEST_F(Door32, CallerWhoStopsReadingMeetsTheInactivityLimit)
     EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find("User keyboard inactivity time limit exceeded"),
               std::string::npos);
     close(sv[1]);
+}
+
+// A board that hands the socket in DOOR32.SYS and writes its own drop file
+// for the same call: the socket is the line, and the operator's own new
+// level goes back through the board's file (DOOR.SYS line 15, or the
+// security word of EXITINFO.BBS), the only way it reaches the board.
+TEST_F(Door32, BesideTheBoardsDropFileTheOwnLevelGoesBackThroughIt)
+{
+    struct Case {
+        const char *pairing;
+        void (*write_drop_file)(const TempDir &);
+        uint16_t (*level_written_back)(const TempDir &);
+    } cases[] = {
+        {"DOOR.SYS",
+         [](const TempDir &d) {
+             std::string bytes;
+             for (int i = 1; i <= 31; i++) {
+                 const std::string line = i == 1    ? "COM1:"
+                                          : i == 2  ? "38400"
+                                          : i == 10 ? "SYSOP"
+                                          : i == 15 ? "255"
+                                          : i == 19 ? "60"
+                                          : i == 20 ? "GR"
+                                                    : std::to_string(i);
+                 bytes += line + "\r\n";
+             }
+             write_text(d.file("DOOR.SYS"), bytes);
+         },
+         [](const TempDir &d) {
+             std::vector<std::string> lines = read_crlf_lines(d.file("DOOR.SYS"));
+             return (uint16_t)(lines.size() == 31 ? std::stoi(lines[14]) : 0);
+         }},
+        {"EXITINFO.BBS",
+         [](const TempDir &d) {
+             write_text(d.file("EXITINFO.BBS"), std::string(2363, '\0'));
+             write_text(d.file("DORINFO1.DEF"), "Demo Board\r\nDICK\r\nDENNISON\r\nCOM1\r\n"
+                                                "38400 BAUD,N,8,1\r\n0\r\nSYSOP\r\n\r\nHERE\r\n1\r\n255\r\n45\r\n");
+         },
+         [](const TempDir &d) {
+             const std::string record = read_file(d.file("EXITINFO.BBS"));
+             return (uint16_t)(record.size() == 2363 ? (uint8_t)record[691] | (uint8_t)record[692] << 8 : 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pairing);
+        TempDir board;
+        ASSERT_TRUE(write_board(board.path(), three_user_board()));
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        const std::string door32 = door32_text(2, sv[0], "Sysop");
+        write_text(board.file("door32.sys"), door32);
+        c.write_drop_file(board);
+
+        DoorRun door;
+        ASSERT_TRUE(door.start(board.path(), {}, DoorSide::Board));
+        close(sv[0]);
+        door.attach_line(sv[1]);
+        ASSERT_TRUE(door.wait_for_text(MENU, 10000)) << door.screen().dump() << door.errors();
+        door.settle(200);
+        door.send("\r");   // Sysop: his own record
+        door.settle(300);
+        door.send("77\r");
+        ASSERT_TRUE(door.wait_until([&] { return door.screen().row_contains(22, "-OK-"); }))
+            << door.screen().dump();
+        door.settle(300);
+        door.send("\x1b");
+        EXPECT_EQ(door.wait_exit(), 0) << door.errors();
+        EXPECT_EQ(level_of(board, 0), 77);
+        EXPECT_EQ(c.level_written_back(board), 77);
+        EXPECT_EQ(read_file(board.file("door32.sys")), door32) << "nothing written back";
+    }
 }
 
 }  // namespace

@@ -360,31 +360,48 @@ TEST_P(Door, MissingUserFileMessageThenKey)
     start_only();
     ASSERT_TRUE(run.wait_for_text("不能找到 或 不能打开该文件 ...")) << screen().dump();
     EXPECT_FALSE(screen().contains(HEADER)) << "nothing drawn before the message";
-    // The line under it names the file as it was tried and why it failed.
-    ASSERT_TRUE(run.wait_for_text("用户文件: /RA/NOSUCH.BBS: No such file or directory"))
-        << screen().dump();
+    // The line under it names the file as it was tried and why it failed,
+    // on the sysop's screen and in the log; the caller gets the fixed text
+    // alone.
+    if (GetParam() == DoorSide::Local) {
+        ASSERT_TRUE(run.wait_for_text("用户文件: /RA/NOSUCH.BBS: No such file or directory"))
+            << screen().dump();
+    }
     run.settle(300);
+    if (GetParam() == DoorSide::Caller) {
+        EXPECT_EQ(run.output().find("NOSUCH"), std::string::npos) << run.output();
+        EXPECT_EQ(run.output().find("用户文件"), std::string::npos) << run.output();
+    }
     EXPECT_EQ(run.wait_exit(300), -1) << "waits for a key";
     run.send("x");
     EXPECT_EQ(run.wait_exit(), 0);
+    const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_NE(log.find("  User file /RA/NOSUCH.BBS: No such file or directory\r\n"), std::string::npos) << log;
 }
 
 TEST_P(Door, UserFileRelativeOrNotConfigured)
 {
     struct Case {
         const char *cfg;
-        std::string line;
+        std::string line, logged;
     };
     const Case cases[] = {
-        {"USERS_BBS_Name NOSUCH.BBS\r\n", "用户文件: NOSUCH.BBS (在 " + dir.path() + " 中): No such file"},
-        {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name"},
+        {"USERS_BBS_Name NOSUCH.BBS\r\n", "用户文件: NOSUCH.BBS (在 " + dir.path() + " 中): No such file",
+         "  User file NOSUCH.BBS (in " + dir.path() + "): No such file"},
+        {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name",
+         "  User file: no USERS_BBS_Name in the configuration"},
+        {nullptr, "用户文件: 没有找到配置文件 door.cfg (在 " + dir.path() + " 中找过)",
+         "  User file: no configuration file door.cfg (looked in " + dir.path() + ")"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.cfg);
-        FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fputs(c.cfg, f);
-        fclose(f);
+        SCOPED_TRACE(c.cfg ? c.cfg : "no door.cfg");
+        unlink(dir.file("door.cfg").c_str());
+        if (c.cfg) {
+            FILE *f = fopen(dir.file("door.cfg").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs(c.cfg, f);
+            fclose(f);
+        }
         DoorRun one;
         std::vector<std::string> args = {"-L", "-USERNAME", "Sysop"};
         if (GetParam() == DoorSide::Caller) args = {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
@@ -393,9 +410,16 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
         one.settle(200);
         // The line may run on into the next row: read the rows as one text.
         std::string rows = one.screen().text(2) + one.screen().text(3) + one.screen().text(4);
-        EXPECT_NE(rows.find(c.line), std::string::npos) << one.screen().dump();
+        // Only the fixed texts reach the caller: a path stays on the sysop's screen.
+        const bool shown = GetParam() == DoorSide::Local || c.line.find(dir.path()) == std::string::npos;
+        EXPECT_EQ(rows.find(c.line) != std::string::npos, shown) << one.screen().dump();
+        if (GetParam() == DoorSide::Caller) {
+            EXPECT_EQ(one.output().find(dir.path()), std::string::npos) << one.output();
+        }
         one.send("x");
         EXPECT_EQ(one.wait_exit(), 0);
+        EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find(c.logged), std::string::npos)
+            << read_file(dir.file("ZEVOZIVU.LOG"));
     }
 }
 
@@ -711,8 +735,7 @@ TEST(DoorConfig, NamedFileMissingEndsWithReport)
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access configuration file.\r\n"
                                 "Looked for the configuration file as D:\\CFG\\NONE.CFG, "
                                 "/CFG/NONE.CFG, NONE.CFG (any case) from " + dir.path() + "\r\n"
-                                "Use the -HELP command line option for help, or -LOCAL for local "
-                                "mode.\r\n"),
+                                "Use the -HELP command line option for help.\r\n"),
               std::string::npos)
         << run.output();
 }

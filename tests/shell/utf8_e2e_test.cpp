@@ -131,4 +131,68 @@ TEST(Utf8Files, ProtectedListAndOriginInUtf8)
     EXPECT_NE(read_file(dir.file("TEMPMSG.TMP")).find(origin), std::string::npos);
 }
 
+// Short GB2312 names whose bytes are also valid UTF-8 (鲁 C2B3, 路 C2B7,
+// 卢 C2AC, 楼 C2A5) stay GB2312 under FileCharset auto, and the same files
+// written in UTF-8 are converted: in door.cfg (the Origin), NOEDIT.TXT (a
+// protected user) and DORINFO1.DEF (the operator, who must find his own
+// record).  Only the UTF-8 files are named in the log.
+TEST(Utf8Files, ShortGb2312TextsAreNotTakenForUtf8)
+{
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "files in UTF-8" : "files in GB2312");
+        auto in_charset = [&](const std::string &gb) {
+            return utf8 ? file_charset_gb_to_utf8(gb.data(), gb.size()) : gb;
+        };
+        std::vector<BoardUser> users(3);
+        users[0].name = "卢楼";
+        users[0].security = 100;
+        users[1].name = "鲁路";
+        users[1].security = 20;
+        users[2].name = "Tom";
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), users, {}, "鲁路 BBS"));
+        const std::string cfg = read_file(dir.file("door.cfg"));
+        std::ofstream(dir.file("door.cfg"), std::ios::binary) << in_charset(cfg);
+        std::ofstream(dir.file("NOEDIT.TXT"), std::ios::binary) << in_charset("鲁路\r\n");
+        std::ofstream(dir.file("DORINFO1.DEF"), std::ios::binary)
+            << in_charset("Demo Board\r\nDICK\r\nDENNISON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+                          "卢楼\r\n\r\nHERE\r\n1\r\n100\r\n45\r\n");
+
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), {}, DoorSide::Caller));
+        ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+        run.settle(200);
+        run.send("\r");                    // 卢楼: his own record
+        run.settle(300);
+        run.send("77\r");
+        ASSERT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, "-OK-"); }))
+            << run.screen().dump();
+        run.settle(300);
+        run.send(DOWN + "\r");             // 鲁路: protected
+        ASSERT_TRUE(run.wait_for_text(PROTECTED)) << run.screen().dump();
+        ASSERT_TRUE(run.wait_until([&] { return !run.screen().contains(PROTECTED); }, 4000));
+        run.send(DOWN + "\r");             // Tom
+        run.settle(300);
+        run.send("30\r");
+        run.settle(300);
+        run.send("x\r");
+        ASSERT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, "===> OK"); }))
+            << run.screen().dump();
+        run.settle(300);
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(), 0);
+
+        EXPECT_EQ(level_of(dir, 0), 77) << "the operator's own record";
+        EXPECT_EQ(level_of(dir, 1), 20) << "鲁路 kept his level";
+        EXPECT_EQ(level_of(dir, 2), 30);
+        EXPECT_NE(read_file(dir.file("TEMPMSG.TMP")).find(" 鲁路 BBS (6:700/100)"), std::string::npos)
+            << read_file(dir.file("TEMPMSG.TMP"));
+        const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+        EXPECT_NE(log.find("  卢楼 entering door\r\n"), std::string::npos) << log;
+        for (const char *file : {"door.cfg read as UTF-8", "NOEDIT.TXT read as UTF-8",
+                                 "DORINFO1.DEF read as UTF-8"})
+            EXPECT_EQ(log.find(file) != std::string::npos, utf8) << file << "\n" << log;
+    }
+}
+
 }  // namespace

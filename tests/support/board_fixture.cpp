@@ -40,6 +40,14 @@ std::vector<std::string> read_crlf_lines(const std::string &path)
     return lines;
 }
 
+std::vector<std::string> log_entries(const std::string &path)
+{
+    std::vector<std::string> entries;
+    for (const std::string &line : read_crlf_lines(path))
+        if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
+    return entries;
+}
+
 bool run_shell(const std::string &command, std::string *output)
 {
     FILE *p = popen(command.c_str(), "r");

@@ -33,6 +33,8 @@ std::string read_file(const std::string &path);
 // The lines of a file with CR LF line ends (a last line without one is left
 // out), as drop files and the log are written.
 std::vector<std::string> read_crlf_lines(const std::string &path);
+// The texts of the log's entry lines, without their time.
+std::vector<std::string> log_entries(const std::string &path);
 // Record index of a user file (1016 bytes), or empty when the file is shorter.
 std::string read_user_record(const std::string &users_bbs, size_t index);
 // Runs command with /bin/sh, appending what it prints on standard output to

@@ -31,7 +31,7 @@ int accept_within(int listener, int timeout_ms)
     return accept(listener, nullptr, nullptr);
 }
 
-std::string door32_text(int type, int handle, const std::string &name, int security, int minutes,
+std::string door32_text(int type, long long handle, const std::string &name, int security, int minutes,
                         int emulation, int node)
 {
     const std::string lines[] = {std::to_string(type), std::to_string(handle), "38400",

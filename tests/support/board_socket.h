@@ -14,5 +14,5 @@ int listen_on_loopback(int *port);
 int accept_within(int listener, int timeout_ms);
 // The DOOR32.SYS text: comm type, handle, user name (also the alias),
 // security, minutes, emulation, node; lines end in CR LF.
-std::string door32_text(int type, int handle, const std::string &name, int security = 255,
+std::string door32_text(int type, long long handle, const std::string &name, int security = 255,
                         int minutes = 60, int emulation = 1, int node = 1);

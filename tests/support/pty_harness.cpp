@@ -58,6 +58,15 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
     return p;
 }
 
+// In the door's child: standard output to the file at path, created or
+// emptied.
+void send_stdout_to(const std::string &path)
+{
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) _exit(125);
+    close(out);
+}
+
 }  // namespace
 
 long long monotonic_ms()
@@ -127,6 +136,7 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
         if (pid_ == 0) {
             dup2(err_fd_, 2);
             close(err_fd_);
+            if (!stdout_file_.empty()) send_stdout_to(stdout_file_);
             if (chdir(dir.c_str()) != 0) _exit(126);
             execve(argv_p[0], argv_p.data(), env_p.data());
             _exit(127);
@@ -138,6 +148,7 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
             int null_fd = open("/dev/null", O_RDWR);
             dup2(null_fd, 0);
             dup2(null_fd, 1);
+            if (!stdout_file_.empty()) send_stdout_to(stdout_file_);
             dup2(err_fd_, 2);
             for (int fd : {null_fd, err_fd_, fd_, slave_fd_})
                 if (fd > 2) close(fd);

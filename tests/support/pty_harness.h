@@ -33,6 +33,10 @@ public:
     // Runs another program instead of the door (before start; for testing
     // the harness itself).
     void set_program(const std::string &path) { program_ = path; }
+    // Sends the door's standard output to the file at path (created or
+    // emptied) instead of the pty or /dev/null, as a board that captures
+    // it does; before start.
+    void set_stdout_file(const std::string &path) { stdout_file_ = path; }
     // Makes fd (a pty master or a socket, taken over) the caller's end that
     // send, the waits and the screen use; for DoorSide::Board.
     void attach_line(int fd);
@@ -71,6 +75,7 @@ private:
     bool ended_ = false;  // the pty reported end of output
     std::string line_path_;
     std::string program_ = ZEVOZIVU_BIN;
+    std::string stdout_file_;
 };
 
 template <class Pred> bool DoorRun::wait_until(Pred pred, int timeout_ms)

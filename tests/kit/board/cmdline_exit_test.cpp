@@ -1,6 +1,6 @@
 // The command-line outcomes that end the program, run against the real
-// binary: the help text with exit code 1, and the missing-parameter line
-// with exit code 1.
+// binary: the help text with exit code 1, the missing-parameter line and
+// the refusal of a numeric option's bad value with exit code 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +97,36 @@ TEST(CmdLineExit, MissingParameter)
         Outcome o = run_door(c.args);
         EXPECT_EQ(o.out, c.out) << c.args.back();
         EXPECT_EQ(o.status, 1) << c.args.back();
+    }
+}
+
+// A numeric option whose value is no number in its range, or is the next
+// option, ends the program before anything starts: the option and the value
+// named, the errorlevel of a missing parameter.
+TEST(CmdLineExit, BadNumericValue)
+{
+    struct Case { std::vector<std::string> args; const char *out; } cases[] = {
+        {{"-P", "abc"}, "Bad value for option -P: abc (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-P", "-USERNAME", "Sysop"},
+         "Bad value for option -P: -USERNAME (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-P", "-N", "1"}, "Bad value for option -P: -N (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-P", "-1"}, "Bad value for option -P: -1 (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-B", "38400", "-PORT", "70000"},
+         "Bad value for option -PORT: 70000 (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-P", "COM0"}, "Bad value for option -P: COM0 (a number from 0 to 65534, or COM1 to COM65535)\n"},
+        {{"-B", "fast"}, "Bad value for option -B: fast (a number from 0 to 4294967295)\n"},
+        {{"-L", "/node", "1.5"}, "Bad value for option /node: 1.5 (a number from 0 to 32767)\n"},
+        {{"-MAXTIME", "30m"}, "Bad value for option -MAXTIME: 30m (a number of minutes from 0 to 32767)\n"},
+        {{"-ADDRESS", "2F8h"}, "Bad value for option -ADDRESS: 2F8h (a hexadecimal number from 0 to FFFF)\n"},
+        {{"-IRQ", "300"}, "Bad value for option -IRQ: 300 (a number from 0 to 255)\n"},
+        {{"-TIMELEFT", "-5"}, "Bad value for option -TIMELEFT: -5 (a number of minutes from 0 to 32767)\n"},
+        {{"-SECURITY", "255x"}, "Bad value for option -SECURITY: 255x (a number from 0 to 65535)\n"},
+        {{"-HANDLE", ""}, "Bad value for option -HANDLE:  (a descriptor number from 0 to 32767)\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run_door(c.args);
+        EXPECT_EQ(o.out, c.out) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(o.status, 1) << c.args[0] << " " << c.args[1];
     }
 }
 

@@ -55,15 +55,15 @@ TEST(CmdLine, Switches)
 
 TEST(CmdLine, NumericValues)
 {
-    parse_command_line({"-N", "12", "-BPS", "38400", "-MAXTIME", "30", "-IRQ", "300",
-           "-TIMELEFT", " -5", "-SECURITY", "255x", "-HANDLE", "7", "-node", "4"});
+    parse_command_line({"-N", "12", "-BPS", "38400", "-MAXTIME", "30", "-IRQ", "255",
+           "-TIMELEFT", "5", "-SECURITY", "65535", "-HANDLE", "7", "-node", "4"});
     EXPECT_EQ(od_control.od_node, 4);   // the later -NODE wins
     EXPECT_EQ(cmdline_state.node, 4);
     EXPECT_EQ(od_control.baud, 38400u);
     EXPECT_EQ(od_control.od_maxtime, 30);
-    EXPECT_EQ(od_control.od_com_irq, 255);   // clamped to 8 bits
-    EXPECT_EQ(od_control.user_timelimit, -5);
-    EXPECT_EQ(od_control.user_security, 255);
+    EXPECT_EQ(od_control.od_com_irq, 255);
+    EXPECT_EQ(od_control.user_timelimit, 5);
+    EXPECT_EQ(od_control.user_security, 65535);
     EXPECT_EQ(od_control.od_open_handle, 7);
     EXPECT_TRUE(cmdline_state.rate_given);
 }
@@ -91,7 +91,8 @@ TEST(CmdLine, PortValues)
 {
     struct Case { const char *value; int16_t port; } cases[] = {
         {"COM2", 1}, {"com2", 1}, {"1", 1}, {"COM1", 0}, {"0", 0}, {"Com10", 9},
-        {"COM", -1}, {"x", 0},
+        // A TCP port above 32767 keeps its bits in the 16-bit field.
+        {"40000", (int16_t)40000}, {"65534", -2}, {"COM65535", -2},
     };
     for (const Case &c : cases) {
         parse_command_line({"-PORT", c.value});
@@ -103,7 +104,7 @@ TEST(CmdLine, PortValues)
 TEST(CmdLine, AddressIsHexadecimal)
 {
     struct Case { const char *value; uint16_t address; } cases[] = {
-        {"2F8", 0x2F8}, {"0x2F8", 0x2F8}, {"0X3e8", 0x3E8}, {"zz", 0},
+        {"2F8", 0x2F8}, {"0x2F8", 0x2F8}, {"0X3e8", 0x3E8}, {"FFFF", 0xFFFF},
     };
     for (const Case &c : cases) {
         parse_command_line({"-ADDRESS", c.value});

@@ -22,7 +22,7 @@ protected:
         unsetenv("DOOR_SERIAL");
         DropDir::TearDown();
     }
-    void write_door32(int type, int handle, const std::string &name = "JOHN SMITH", int emulation = 1)
+    void write_door32(int type, long long handle, const std::string &name = "JOHN SMITH", int emulation = 1)
     {
         write("door32.sys", door32_text(type, handle, name, 77, 45, emulation, 3));
     }
@@ -110,6 +110,46 @@ TEST_F(Door32Read, UnusableSocketWithoutFallbackFailsNamingIt)
     close(pipe_fds[1]);
 }
 
+// A serial handle that is neither an open terminal nor a COM port number
+// (counted from 1) names no line: without DOOR_SERIAL start-up fails
+// naming it, with DOOR_SERIAL that line is used.
+TEST_F(Door32Read, SerialHandleOfNoLineFailsNamingItOrFallsBack)
+{
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    for (long long handle : {-1LL, 0LL, 4294967297LL}) {
+        SCOPED_TRACE(handle);
+        reset_call_values();
+        write_door32(1, handle);
+        const std::string named =
+            "serial handle " + std::to_string(handle) + " is neither an open terminal nor a COM port number";
+        EXPECT_EXIT(
+            {
+                dup2(pipe_fds[0], 0);   // descriptor 0 open, but no terminal
+                dup2(2, 1);             // the report goes to standard output
+                dropfile_choose_source();
+            },
+            ::testing::ExitedWithCode(od_control.od_errorlevel[1]), named);
+    }
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char path[128];
+    ASSERT_EQ(ttyname_r(slave, path, sizeof path), 0);
+    setenv("DOOR_SERIAL", path, 1);
+    reset_call_values();
+    write_door32(1, -1);
+    ASSERT_TRUE(dropfile_choose_source());
+    ASSERT_EQ(line_open(), 0);
+    EXPECT_TRUE(isatty(line_input_fd()));
+    EXPECT_NE(line_input_fd(), slave) << "the DOOR_SERIAL device is opened by its name";
+    line_close();
+    close(slave);
+    close(master);
+}
+
 TEST_F(Door32Read, TooShortCountsAsNone)
 {
     std::string text = door32_text(0, 0, "X");
@@ -117,24 +157,33 @@ TEST_F(Door32Read, TooShortCountsAsNone)
     EXPECT_FALSE(dropfile_choose_source());
 }
 
-// Written together with DOOR.SYS, DOOR32.SYS wins (it carries the socket);
-// a DOOR.SYS more than 10 seconds newer wins over it.
+// Written within 10 seconds of DOOR.SYS, DOOR32.SYS gives the line alone
+// (here comm type 0: a local call, though DOOR.SYS names COM1) and DOOR.SYS
+// is the drop file; more than 10 seconds newer, DOOR32.SYS is the drop
+// file; more than 10 seconds older, it is a former call's and is not used.
 TEST_F(Door32Read, PlaceInTheSearch)
 {
     std::vector<std::string> door_sys = numbered_lines(31);
     door_sys[0] = "COM1:";
+    door_sys[1] = "19200";
     struct Case {
-        int door_sys_offset;
+        int door_sys_offset;   // seconds after DOOR32.SYS
         uint8_t kind;
-    } cases[] = {{0, DROPFILE_DOOR32}, {9, DROPFILE_DOOR32}, {20, DROPFILE_DOOR_SYS}};
+        uint32_t baud;
+    } cases[] = {
+        {0, DROPFILE_DOOR_SYS, 0},    {-10, DROPFILE_DOOR_SYS, 0}, {10, DROPFILE_DOOR_SYS, 0},
+        {-11, DROPFILE_DOOR32, 0},    {11, DROPFILE_DOOR_SYS, 19200},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.door_sys_offset);
         reset_call_values();
         write_door32(0, 0);
         write_lines("DOOR.SYS", door_sys);
-        set_time("door32.sys", 0);
-        set_time("DOOR.SYS", c.door_sys_offset);
+        set_time("door32.sys", 20);
+        set_time("DOOR.SYS", 20 + c.door_sys_offset);
         ASSERT_TRUE(dropfile_choose_source());
-        EXPECT_EQ(od_control.od_info_type, c.kind) << c.door_sys_offset;
+        EXPECT_EQ(od_control.od_info_type, c.kind);
+        EXPECT_EQ(od_control.baud, c.baud);
     }
 }
 

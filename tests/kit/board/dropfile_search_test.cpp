@@ -385,7 +385,8 @@ TEST_F(DropSearch, NoFileReportNamesWhatWasLookedForAndWhere)
     };
     const Case cases[] = {
         {"nothing anywhere", 1, "C:\\BBS\\NODE7", "ra", nullptr, "",
-         "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO1.DEF, " + all_but_node + "/BBS/NODE7, ., ra"},
+         "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO1.DEF, " + all_but_node +
+             "., ra; the drop-file path (-D or BBSDir) /BBS/NODE7 does not exist"},
         {"node 3 names its DORINFO", 3, "", nullptr, nullptr, "",
          "Looked for DOOR32.SYS, EXITINFO.BBS, DORINFO3.DEF, DORINFO1.DEF, " + all_but_node + "."},
         {"a DOOR.SYS too short", 1, "", nullptr, "door.sys", "COM1:\r\n2\r\n",

@@ -22,6 +22,12 @@ TEST(FileCharsetDetect, WhichFilesAreUtf8)
         {"a byte-order mark, ASCII behind it", "\xEF\xBB\xBFSysop\r\n", FILE_CHARSET_AUTO, true},
         {"plain ASCII", "Sysop\r\n", FILE_CHARSET_AUTO, false},
         {"GB2312 names", "王芳\r\n张伟\r\n", FILE_CHARSET_AUTO, false},
+        // GB2312 texts that are also valid UTF-8 (C2B3 C2B7, C2BD, ...).
+        {"GB2312 鲁路, valid UTF-8 too", "鲁路\r\n", FILE_CHARSET_AUTO, false},
+        {"GB2312 陆 卢 楼 in ASCII", "Origin 陆 卢 楼 BBS\r\n", FILE_CHARSET_AUTO, false},
+        {"UTF-8 鲁路", u8(u8"鲁路\r\n"), FILE_CHARSET_AUTO, true},
+        {"UTF-8 that pairs into GB2312 but for its last byte", "\xC2\xB3\xC2\xB7\xC2\xB7", FILE_CHARSET_AUTO, false},
+        {"GB2312 鲁路 behind a byte-order mark", "\xEF\xBB\xBF\xC2\xB3", FILE_CHARSET_AUTO, true},
         {"an overlong form is no UTF-8", "\xC0\xAF", FILE_CHARSET_AUTO, false},
         {"a surrogate is no UTF-8", "\xED\xA0\x80", FILE_CHARSET_AUTO, false},
         {"cut off at the end", u8(u8"王").substr(0, 2), FILE_CHARSET_AUTO, false},
@@ -50,7 +56,7 @@ protected:
     std::string read_as_gb(const std::string &name, bool config)
     {
         bool utf8 = false;
-        FILE *f = file_charset_open_as_gb(fopen(name.c_str(), "r"), config, &utf8);
+        FILE *f = file_charset_open_as_gb(fopen(name.c_str(), "r"), nullptr, config, &utf8);
         std::string text;
         if (!f) return "(none)";
         for (int c; (c = getc(f)) != EOF;) text.push_back((char)c);
@@ -72,10 +78,10 @@ TEST_F(FileCharsetFiles, StreamsReadAsGb2312)
 
 TEST_F(FileCharsetFiles, ConfigFileOwnLineDecidesForIt)
 {
-    const std::string cfg = u8(u8"Origin 天涯\r\nFileCharset GB2312\r\n");
+    const std::string cfg = u8(u8"Origin 天涯海角\r\nFileCharset GB2312\r\n");
     write("door.cfg", cfg);
     EXPECT_EQ(read_as_gb("door.cfg", true), "gb:" + cfg);
-    EXPECT_EQ(read_as_gb("door.cfg", false), "utf8:Origin 天涯\r\nFileCharset GB2312\r\n");
+    EXPECT_EQ(read_as_gb("door.cfg", false), "utf8:Origin 天涯海角\r\nFileCharset GB2312\r\n");
 }
 
 // A DOOR.SYS in UTF-8: the name reads as GB2312, and the file goes back in
@@ -104,6 +110,45 @@ TEST_F(FileCharsetFiles, Utf8DoorSysWrittenBackInUtf8)
     EXPECT_NE(after.find("\r\n" + u8(u8"李四") + "\r\n" + lines[10] + "\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\r\n77\r\n"), std::string::npos);
     EXPECT_EQ(after.find("李四"), std::string::npos) << "no GB2312 in the file";
+}
+
+// Every text drop file and the custom file, with a name in GB2312 that is
+// also valid UTF-8 and with the same name in UTF-8: both read as 鲁路.
+TEST_F(FileCharsetFiles, DropFilesInEitherCharset)
+{
+    struct Kind {
+        const char *file;
+        int lines, name_line;
+        std::vector<std::pair<int, std::string>> set;   // other lines the reader needs
+    } kinds[] = {
+        {"DORINFO1.DEF", 13, 7, {{4, "COM0"}, {8, ""}}},
+        {"DOOR.SYS", 31, 10, {{1, "COM0:"}}},
+        {"CHAIN.TXT", 30, 3, {{15, "0"}}},
+        {"SFDOORS.DAT", 32, 2, {{6, "0"}}},
+        {"DOOR32.SYS", 11, 6, {{1, "0"}}},
+        {"CALLER.TXT", 1, 1, {}},   // the custom file
+    };
+    const std::string texts[] = {"鲁路", u8(u8"鲁路")};
+    for (const Kind &k : kinds) {
+        for (const std::string &name : texts) {
+            SCOPED_TRACE(std::string(k.file) + (name == texts[0] ? " in GB2312" : " in UTF-8"));
+            reset_call_values();
+            std::vector<std::string> lines = numbered_lines(k.lines);
+            for (const auto &[n, text] : k.set) lines[n - 1] = text;
+            lines[k.name_line - 1] = name;
+            write_lines(k.file, lines);
+            if (strcmp(k.file, "CALLER.TXT") == 0) {
+                kit_config_keyword("CUSTOMFILENAME", "CALLER.TXT");
+                kit_config_keyword("CUSTOMFILELINE", "UserName");
+                kit_config_end();
+            } else {
+                ASSERT_TRUE(dropfile_choose_source());
+            }
+            EXPECT_STREQ(od_control.user_name, "鲁路");
+            unlink(k.file);
+        }
+    }
+    reset_call_values();
 }
 
 }  // namespace

@@ -41,27 +41,27 @@ struct FieldCase {
     int64_t expected;
 };
 
-TEST(ClampedNumbers, CommandLine)
+// On the command line a number outside its option's range is refused (the
+// program ends with its report, cmdline_exit_test) instead of clamped: the
+// largest value of each option fits, one more or a huge or negative one does
+// not.
+TEST(ClampedNumbers, CommandLineRefusesInsteadOfClamping)
 {
-    const FieldCase cases[] = {
-        {{"-P", "COM-99999999999999999999"}, [] { return int64_t{od_control.port}; }, INT16_MIN},
-        {{"-P", std::string("COM") + HUGE_NUMBER}, [] { return int64_t{od_control.port}; }, INT16_MAX},
-        {{"-P", HUGE_NUMBER}, [] { return int64_t{od_control.port}; }, INT16_MAX},
-        {{"-B", HUGE_NUMBER}, [] { return int64_t{od_control.baud}; }, UINT32_MAX},
-        {{"-B", "-2400"}, [] { return int64_t{od_control.baud}; }, 0},
-        {{"-N", "70000"}, [] { return int64_t{od_control.od_node}; }, INT16_MAX},
-        {{"-TIMELEFT", "-99999999999"}, [] { return int64_t{od_control.user_timelimit}; }, INT16_MIN},
-        {{"-SECURITY", "70000"}, [] { return int64_t{od_control.user_security}; }, UINT16_MAX},
-        {{"-SECURITY", "-1"}, [] { return int64_t{od_control.user_security}; }, 0},
-        {{"-MAXTIME", HUGE_NUMBER}, [] { return int64_t{od_control.od_maxtime}; }, INT16_MAX},
-        {{"-IRQ", "257"}, [] { return int64_t{od_control.od_com_irq}; }, UINT8_MAX},
-        {{"-ADDRESS", "0x123456789"}, [] { return int64_t{od_control.od_com_address}; }, UINT16_MAX},
-        {{"-HANDLE", HUGE_NUMBER}, [] { return int64_t{od_control.od_open_handle}; }, INT16_MAX},
+    struct Case { const char *option, *largest, *beyond; } cases[] = {
+        {"-B", "4294967295", "4294967296"}, {"-P", "65534", "65535"},
+        {"-P", "COM65535", "COM65536"},     {"-N", "32767", "70000"},
+        {"-TIMELEFT", "32767", "32768"},    {"-SECURITY", "65535", "70000"},
+        {"-MAXTIME", "32767", "32768"},     {"-IRQ", "255", "257"},
+        {"-ADDRESS", "0xFFFF", "0x123456789"}, {"-HANDLE", "32767", "32768"},
     };
-    for (const FieldCase &c : cases) {
-        parse_command_line(c.input);
-        EXPECT_EQ(c.field(), c.expected) << c.input[0] << " " << c.input[1];
+    for (const Case &c : cases) {
+        EXPECT_TRUE(cmdline_value_fits(c.option, c.largest)) << c.option << " " << c.largest;
+        EXPECT_FALSE(cmdline_value_fits(c.option, c.beyond)) << c.option << " " << c.beyond;
+        EXPECT_FALSE(cmdline_value_fits(c.option, HUGE_NUMBER)) << c.option;
+        EXPECT_FALSE(cmdline_value_fits(c.option, "-1")) << c.option;
     }
+    EXPECT_FALSE(cmdline_value_fits("-P", "COM0"));
+    EXPECT_FALSE(cmdline_value_fits("-P", "COM-99999999999999999999"));
 }
 
 class ClampedFile : public DropDir {};

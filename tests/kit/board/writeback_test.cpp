@@ -146,6 +146,42 @@ TEST_F(WriteBack, DoorSysShortFormIsWrittenFromTheCall)
     EXPECT_EQ(lines_of("DOOR.SYS"), (std::vector<std::string>{"Sysop", "0", "0", "30", "M"}));
 }
 
+// A short DOOR.SYS read as GB2312 only because of a stray byte in a line
+// the call rewrites: written back, it is valid UTF-8 (a charset it is then
+// read in), and the name's two-byte sequence with no GB2312 form would read
+// as one '?', putting the colon at the place of the full form's "COMn:".
+// It still reads back as the short form with the minutes written; and a
+// name whose text is "COMn:" is not written where it would make the file
+// the full form.
+TEST_F(WriteBack, DoorSysShortFormStaysShortWhenItsCharsetChanges)
+{
+    write_lines("DOOR.SYS", {"COM\xC2\x80:", "0", "0", "30", "G\xB0"});
+    start_call();
+    ASSERT_EQ(od_control.od_info_type, DROPFILE_DOOR_SYS_SHORT);
+    od_control.user_timelimit = 12;
+    dropfile_write_back(0);
+    reset_call_values();
+    start_call();
+    EXPECT_EQ(od_control.od_info_type, DROPFILE_DOOR_SYS_SHORT);
+    EXPECT_EQ(od_control.user_timelimit, 12);
+
+    // Read as UTF-8, the same name is "Com?:": written so, line 1 would be
+    // the full form's, so it stays as the board wrote it.
+    reset_call_values();
+    std::vector<std::string> lines = numbered_lines(40);
+    lines[0] = "COM\xC2\x80:";
+    write_lines("DOOR.SYS", lines);
+    start_call();
+    ASSERT_EQ(od_control.od_info_type, DROPFILE_DOOR_SYS_SHORT);
+    od_control.user_timelimit = 12;
+    dropfile_write_back(0);
+    EXPECT_EQ(lines_of("DOOR.SYS")[0], "COM\xC2\x80:");
+    reset_call_values();
+    start_call();
+    EXPECT_EQ(od_control.od_info_type, DROPFILE_DOOR_SYS_SHORT);
+    EXPECT_EQ(od_control.user_timelimit, 12);
+}
+
 TEST_F(WriteBack, ChainTxtSecurityAndSecondsLeft)
 {
     std::vector<std::string> lines = numbered_lines(30);

@@ -122,6 +122,8 @@ TEST_F(EditStr, KeysGiveTheExpectedTextAndResult)
         {"9 refuses letters", "999999", "", EDIT_CANCEL, {"1a-2.x+3 \r"}, EDIT_RETURN_ACCEPT, "1-2.+3"},
         {"9 refuses a GB2312 character", "9999", "", EDIT_CANCEL, {"1中2\r"}, EDIT_RETURN_ACCEPT, "12"},
         {"? refuses control bytes", "????", "", EDIT_CANCEL, {"a\x01\x7f" "b\r"}, EDIT_RETURN_ACCEPT, "b"},
+        {"? refuses 0x80-0xA0, 0xFF and bytes of no GB2312 character", "??????", "", EDIT_CANCEL,
+         {"a\x9b" "b\xa0\x85\xff" "c\xf8\xa1\r"}, EDIT_RETURN_ACCEPT, "abc"},
         {"GB2312 character takes two positions", "????", "", EDIT_CANCEL, {"中文a\r"},
          EDIT_RETURN_ACCEPT, "中文"},
         {"GB2312 character never split at the end", "???", "", EDIT_CANCEL, {"a中文\r"},

@@ -166,17 +166,17 @@ TEST(Encode, ExactStreamsForSmallOperations)
         std::string expected;
     } cases[] = {
         {"ansi goto and text", ENCODE_ANSI, [] { od_set_attrib(7); od_set_cursor(5, 10); od_disp_str("A"); },
-         "\x1b[5;10H\x1b[0mA"},
+         "\x1b[5;10H\x1b[0;37;40mA"},
         {"ansi column only", ENCODE_ANSI, [] { od_set_attrib(7); od_set_cursor(1, 10); od_disp_str("A"); },
-         "\x1b[;10H\x1b[0mA"},
+         "\x1b[;10H\x1b[0;37;40mA"},
         {"ansi short move right", ENCODE_ANSI, [] { od_set_attrib(7); od_set_cursor(2, 1); od_disp_str("A"); od_set_cursor(2, 5); od_disp_str("B"); },
-         "\x1b[2H\x1b[0mA\x1b[3CB"},
+         "\x1b[2H\x1b[0;37;40mA\x1b[3CB"},
         {"ansi back by bs", ENCODE_ANSI, [] { od_set_attrib(7); od_set_cursor(2, 1); od_disp_str("ABC"); od_set_cursor(2, 2); od_disp_str("X"); },
-         "\x1b[2H\x1b[0mABC\b\bX"},
+         "\x1b[2H\x1b[0;37;40mABC\b\bX"},
         {"ansi bright off needs reset", ENCODE_ANSI, [] { od_set_color(14, 1); od_set_cursor(1, 1); od_disp_str("A"); od_set_color(3, 1); od_disp_str("B"); },
          "\x1b[H\x1b[0;1;33;44mA\x1b[0;36;44mB"},
         {"ansi blink on", ENCODE_ANSI, [] { od_set_attrib(0x02); od_set_cursor(1, 1); od_disp_str("A"); od_set_attrib(0x82); od_disp_str("B"); },
-         "\x1b[H\x1b[0;32mA\x1b[5mB"},
+         "\x1b[H\x1b[0;32;40mA\x1b[5mB"},
         {"avatar goto attr repeat", ENCODE_AVATAR, [] { od_set_color(14, 2); od_set_cursor(3, 1); od_printf("%-8s|", "ab"); },
          std::string("\x16\x08\x03\x01\x16\x01\x2e" "ab\x19 \x06|", 13)},
         {"avatar short runs stay bytes", ENCODE_AVATAR, [] { od_set_attrib(7); od_set_cursor(1, 1); od_disp_str("aaab"); },
@@ -206,7 +206,7 @@ TEST(Encode, ClearCodes)
         bool clearing;
         std::string expected;
     } cases[] = {
-        {ENCODE_ANSI, true, "\x1b[0;44m\x1b[2J\x1b[H"},
+        {ENCODE_ANSI, true, "\x1b[0;37;44m\x1b[2J\x1b[H"},
         {ENCODE_AVATAR, true, std::string("\x0c") },   // checked for the painting below
         {ENCODE_PLAIN, true, "\x0c"},
         // Without screen clearing only the cursor goes home.
@@ -353,7 +353,11 @@ TEST(Encode, SgrAndCupForms)
         bool bright_90;
         const char *expected;
     } cases[] = {
-        {-1, 0x07, false, "\x1b[0m"},
+        // After a reset both colours are explicit: never the terminal's
+        // own defaults.
+        {-1, 0x07, false, "\x1b[0;37;40m"},
+        {-1, 0x07, true, "\x1b[0;37;40m"},
+        {-1, 0x0F, true, "\x1b[0;97;40m"},
         {-1, 0x1E, false, "\x1b[0;1;33;44m"},
         {0x1E, 0x1A, false, "\x1b[32m"},
         {0x1E, 0x12, false, "\x1b[0;32;44m"},   // bold off: reset

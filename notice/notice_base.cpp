@@ -1,0 +1,49 @@
+// The notice base's usability at start-up and before a change; see
+// notice_base.h.
+#include "notice/notice_base.h"
+
+#include "kit/odkit.h"
+#include "notice/notice_settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char Base_Unusable_Start_Text[] = "===> 通知信区不能用: 只能改自己的级别 (见日志)";
+const char Base_Unusable_Text[] = "===> 信区不能用, 级别未改";
+
+constexpr uint32_t PAUSE_MS = 2000;
+constexpr int RESULT_ROW = 22;
+constexpr size_t LOG_ENTRY_SIZE = JAM_CHECK_TEXT_SIZE + 40;
+
+bool Notice_Base_Path(char *out, size_t capacity)
+{
+    return dos_path(JamName, out, capacity);
+}
+
+int Notice_Base_Usable(char *why)
+{
+    char jam_path[JAM_NAME_SIZE];
+    if (!Notice_Base_Path(jam_path, sizeof jam_path)) {
+        snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: path too long", JamName);
+        return 0;
+    }
+    return Jam_Check_Base(jam_path, why);
+}
+
+void Check_Notice_Base_At_Start(void)
+{
+    char why[JAM_CHECK_TEXT_SIZE];
+    if (Notice_Base_Usable(why)) return;
+    char entry[LOG_ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "Notice base not usable: %s", why);
+    od_log_write(entry);
+
+    od_set_color(14, 0);
+    od_set_cursor(RESULT_ROW, 2);
+    od_disp_str(Base_Unusable_Start_Text);
+    od_sleep(PAUSE_MS);
+    od_clear_keybuffer();
+    od_set_color(15, 0);
+    od_set_cursor(RESULT_ROW, 2);
+    od_printf("%*s", (int)strlen(Base_Unusable_Start_Text), "");
+}

@@ -1,0 +1,156 @@
+// A notice base that cannot take a notice, seen from the sysop's side: the
+// start-up line on row 22 for two seconds, one log line naming the file and
+// the real cause, and a change of another user refused at Enter before the
+// level is asked, with nothing posted or written; the operator's own record
+// can still be changed.
+#include "tests/support/board_fixture.h"
+#include "tests/support/pty_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
+const std::string START_TEXT = "===> 通知信区不能用: 只能改自己的级别 (见日志)";
+const std::string REFUSED = "===> 信区不能用, 级别未改";
+const std::string OWN_OK = "-OK- 不要告诉别人! －K.TR";
+const std::string LEVEL_PROMPT = "新的级别数";
+const char SETPRIV[] = "/usr/bin/setpriv";
+
+bool has_entry(const std::vector<std::string> &entries, const std::string &text)
+{
+    for (const std::string &e : entries)
+        if (e == text) return true;
+    return false;
+}
+
+std::string base_bytes(const TempDir &d)
+{
+    std::string all;
+    for (const char *ext : {".jhr", ".jdt", ".jdx"}) all += read_file(d.file(std::string("NOTICES") + ext)) + "|";
+    return all;
+}
+
+struct Case {
+    const char *what;
+    void (*damage)(const TempDir &);
+    const char *cause;   // the log's "<file>: <cause>"
+};
+
+const Case cases[] = {
+    {"read-only header file",
+     [](const TempDir &d) { chmod(d.file("NOTICES.jhr").c_str(), 0444); },
+     "NOTICES.jhr: Permission denied"},
+    {"index missing", [](const TempDir &d) { std::filesystem::remove(d.file("NOTICES.jdx")); },
+     "NOTICES.jdx: No such file or directory"},
+    {"header damaged",
+     [](const TempDir &d) {
+         std::ofstream(d.file("NOTICES.jhr"), std::ios::binary) << std::string(1024, 'x');
+     },
+     "NOTICES.jhr: no JAM signature in its header"},
+    {"header cut short",
+     [](const TempDir &d) { std::filesystem::resize_file(d.file("NOTICES.jhr"), 100); },
+     "NOTICES.jhr: shorter than the 1024-byte JAM base header"},
+};
+
+class NoticeBase : public ::testing::TestWithParam<DoorSide> {
+protected:
+    // The door's arguments; run as root, the door goes without the right to
+    // override file permissions, so that a read-only file is one for it.
+    static std::vector<std::string> door_args(DoorRun &door)
+    {
+        std::vector<std::string> args;
+        if (geteuid() == 0) {
+            door.set_program(SETPRIV);
+            args = {"--bounding-set=-dac_override,-dac_read_search", ZEVOZIVU_BIN};
+        }
+        if (GetParam() == DoorSide::Caller)
+            args.insert(args.end(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"});
+        else
+            args.insert(args.end(), {"-L", "-USERNAME", "Sysop"});
+        return args;
+    }
+    TempDir dir;
+    DoorRun run;
+};
+
+TEST_P(NoticeBase, FoundAtStartAndChangeOfAnotherRefusedAtEnter)
+{
+    if (geteuid() == 0 && access(SETPRIV, X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run the door without root's file rights";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        ASSERT_TRUE(write_board(d.path(), three_user_board()));
+        c.damage(d);
+        std::string users = read_file(d.file("USERS.BBS"));
+        std::string base = base_bytes(d);
+
+        DoorRun r;
+        ASSERT_TRUE(r.start(d.path(), door_args(r), GetParam()));
+        ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(22, START_TEXT); }))
+            << r.screen().dump();
+        EXPECT_TRUE(r.screen().contains(MENU)) << "the table is drawn behind it";
+        EXPECT_TRUE(has_entry(log_entries(d.file("ZEVOZIVU.LOG")),
+                              std::string("Notice base not usable: ") + c.cause));
+        // After two seconds the row is blank again.
+        ASSERT_TRUE(r.wait_until([&] { return !r.screen().row_contains(22, "===>"); }, 4000))
+            << r.screen().dump();
+
+        // Tom: refused at once, before the level is asked.
+        r.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(22, REFUSED); }))
+            << r.screen().dump();
+        EXPECT_EQ(r.screen().text(22, 55, 80), REFUSED + " ");
+        EXPECT_FALSE(r.screen().contains(LEVEL_PROMPT)) << r.screen().dump();
+        r.send("55\r");   // typed during the pause: thrown away
+        r.settle(2500);
+        EXPECT_FALSE(r.screen().contains(LEVEL_PROMPT)) << r.screen().dump();
+        EXPECT_TRUE(has_entry(log_entries(d.file("ZEVOZIVU.LOG")),
+                              std::string("Level of Tom not changed: notice base not usable, ") + c.cause));
+
+        // The operator's own record needs no notice.
+        r.send("\x1b[A\x1b[A\r");
+        ASSERT_TRUE(r.wait_for_text(LEVEL_PROMPT)) << r.screen().dump();
+        r.send("77\r");
+        ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(22, OWN_OK); }))
+            << r.screen().dump();
+        r.settle(200);
+        r.send("\x1b");
+        EXPECT_EQ(r.wait_exit(), 0);
+
+        std::string after = read_file(d.file("USERS.BBS"));
+        ASSERT_EQ(after.size(), users.size());
+        EXPECT_EQ(after.substr(1016), users.substr(1016)) << "only the operator's record changed";
+        EXPECT_EQ(base_bytes(d), base);
+        EXPECT_FALSE(std::filesystem::exists(d.file("TEMPMSG.TMP")));
+    }
+}
+
+// A sound base: no start-up line and no log line about it.
+TEST_P(NoticeBase, SoundBaseSaysNothing)
+{
+    ASSERT_TRUE(write_board(dir.path(), three_user_board()));
+    ASSERT_TRUE(run.start(dir.path(), door_args(run), GetParam()));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+    run.settle(500);
+    EXPECT_FALSE(run.screen().row_contains(22, "===>")) << run.screen().dump();
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+    for (const std::string &e : log_entries(dir.file("ZEVOZIVU.LOG")))
+        EXPECT_EQ(e.find("Notice base"), std::string::npos) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, NoticeBase, ::testing::Values(DoorSide::Local, DoorSide::Caller),
+                         [](const ::testing::TestParamInfo<DoorSide> &info) {
+                             return info.param == DoorSide::Local ? "Local" : "Caller";
+                         });
+
+}  // namespace
