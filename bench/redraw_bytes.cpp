@@ -3,10 +3,10 @@
 // bytes on that screen; and the same for the door's own main screen.  A
 // change of both colours costs ANSI at least 8 bytes (ESC[3x;4xm), so the
 // ratio depends on the kind of change; each kind is printed.
-#include "doorkit/encode.h"
-#include "doorkit/odkit.h"
-#include "doorkit/output.h"
-#include "doorkit/screen.h"
+#include "kit/screen/encode.h"
+#include "kit/odkit.h"
+#include "kit/screen/output.h"
+#include "kit/screen/screen.h"
 
 #include <cstdio>
 #include <cstring>

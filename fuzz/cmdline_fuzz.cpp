@@ -6,9 +6,9 @@
 // characters, and the two marks are set exactly when -B and -P were taken.
 #include "fuzz_support.h"
 
-#include "doorenv/cmdline.h"
-#include "doorkit/caller_charset.h"
-#include "doorkit/odkit.h"
+#include "kit/board/cmdline.h"
+#include "kit/screen/caller_charset.h"
+#include "kit/odkit.h"
 
 #include <cstring>
 #include <strings.h>

@@ -7,10 +7,10 @@
 // counts as a line of its own.
 #include "fuzz_support.h"
 
-#include "doorenv/config_file.h"
-#include "doorenv/file_charset.h"
-#include "doorenv/kit_config.h"
-#include "doorkit/odkit.h"
+#include "kit/board/config_file.h"
+#include "kit/board/file_charset.h"
+#include "kit/board/kit_config.h"
+#include "kit/odkit.h"
 #include "shell/settings.h"
 
 #include <cstring>

@@ -6,11 +6,11 @@
 // line, and reading the written file again gives the values written.
 #include "fuzz_support.h"
 
-#include "doorenv/cmdline.h"
-#include "doorenv/dropfile.h"
-#include "doorenv/dropfile_internal.h"
-#include "doorenv/kit_config.h"
-#include "doorkit/odkit.h"
+#include "kit/board/cmdline.h"
+#include "kit/board/dropfile.h"
+#include "kit/board/dropfile_internal.h"
+#include "kit/board/kit_config.h"
+#include "kit/odkit.h"
 
 #include <cstring>
 #include <strings.h>

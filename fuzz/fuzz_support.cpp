@@ -1,8 +1,8 @@
 // Shared pieces of the fuzz targets; see fuzz_support.h.
 #include "fuzz_support.h"
 
-#include "doorenv/kit_config.h"
-#include "doorkit/odkit.h"
+#include "kit/board/kit_config.h"
+#include "kit/odkit.h"
 #include "shell/settings.h"
 
 #include <cstdio>

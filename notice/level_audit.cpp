@@ -2,7 +2,7 @@
 // the kit's od_log_write, which adds the time and the line end.
 #include "notice/level_audit.h"
 
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 
 #include <cstdio>
 

@@ -1,16 +1,17 @@
 // The level change flow: protected-user test, user data box, new level,
 // then for another user's record the reason; the writing steps (notice and
 // write-back, level_commit.h) run as one unit that no forced end of the call
-// cuts apart.  A level is never changed without its notice: when the notice
-// cannot be written or posted the flow shows so and leaves the record as it
-// is.
+// cuts apart.  Calls go one way: this prompt flow calls the commit, the
+// commit calls the write (level_write.h).  A level is never changed without
+// its notice: when the notice cannot be written or posted the flow shows so
+// and leaves the record as it is.
 #include "notice/level_change.h"
 
-#include "doorkit/odkit.h"
-#include "doorkit/safe_text.h"
+#include "kit/odkit.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"
+#include "notice/level_write.h"
 #include "notice/notice_base.h"
 #include "notice/notice_text.h"
 #include "users/gb_text.h"
@@ -19,9 +20,6 @@
 #include "users/users_bbs.h"
 
 #include <cstring>
-#include <unistd.h>
-
-uint8_t New_SE;
 
 const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
 
@@ -132,29 +130,6 @@ static void show_protected(int row)
     od_set_cursor(row + 1, Disp_Col2);
     od_disp_str("< 不 能 修 改 >");
     od_sleep(PAUSE_MS);
-}
-
-/* ==== Write-back ==== */
-
-int ChangSE_atall(int32_t pos)
-{
-    // The stored bytes are read again, so that the name goes back in its
-    // length-prefixed form and only Security differs from the file.  A
-    // position without a whole record behind it is never written.
-    if (!Read_User_At(pos)) return 0;
-    My_Users.Security = New_SE;
-    if (fseek(ufp, pos, SEEK_SET) != 0) return 0;
-    if (fwrite(&My_Users, 1, sizeof My_Users, ufp) != sizeof My_Users) return 0;
-    // The board ends a door with a signal when the caller hangs up: the
-    // change must be in the file before anything else happens.
-    if (fflush(ufp) != 0) return 0;
-    fsync(fileno(ufp));
-    return 1;
-}
-
-int ChangSE(void)
-{
-    return ChangSE_atall(Selected_User_Pos());
 }
 
 /* ==== The flow ==== */

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// The new level chosen by the current run of the flow; 0 changes nothing.
-extern uint8_t New_SE;
-
 // Runs the flow on the record in My_Users (name converted).  From the page
 // table (from_search false) the record is at the selection bar's page
 // position; from the search it is at byte position offset.

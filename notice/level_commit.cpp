@@ -9,15 +9,14 @@
 // into another file.
 #include "notice/level_commit.h"
 
-#include "doorenv/dos_path.h"
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/jam.h"
 #include "notice/level_audit.h"
-#include "notice/level_change.h"
 #include "notice/level_flow.h"
 #include "notice/level_intent.h"
+#include "notice/level_write.h"
 #include "notice/notice_text.h"
-#include "shell/settings.h"
+#include "notice/notice_settings.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
 

@@ -1,7 +1,9 @@
 // The steps of the level change flow, for the flow itself and for tests:
-// the user data box, the new-level prompt, the level text's value and the
-// write-back of a record with the new level.
+// the user data box, the new-level prompt, the level text's value and (in
+// level_write.h) the write-back of a record with the new level.
 #pragma once
+
+#include "notice/level_write.h"
 
 #include <cstdint>
 
@@ -17,13 +19,6 @@ uint8_t Enter_New_SE(void);
 // LEVEL_NOT_WHOLE, which lies outside every range of levels.
 constexpr int32_t LEVEL_NOT_WHOLE = INT32_MIN;
 int32_t Level_From_Text(const char *text);
-
-// Re-reads the stored record at the selection bar (ChangSE) or at byte
-// position pos (ChangSE_atall), sets its Security to New_SE, writes it back
-// in place and flushes it to the file.  Returns 1 when written, 0 when the
-// position holds no whole record (nothing is written then) or a write failed.
-int ChangSE(void);
-int ChangSE_atall(int32_t pos);
 
 // Row 22: the whole row blanked, then text at column 55 (for a result that
 // follows none of the reason prompt's text).

@@ -4,14 +4,13 @@
 // as any file in the door's directory.
 #include "notice/level_intent.h"
 
-#include "doorenv/dos_path.h"
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/jam.h"
 #include "notice/jam_lookup.h"
 #include "notice/level_audit.h"
-#include "notice/level_change.h"
+#include "notice/level_write.h"
 #include "notice/level_flow.h"
-#include "shell/settings.h"
+#include "notice/notice_settings.h"
 #include "users/users_bbs.h"
 
 #include <cerrno>

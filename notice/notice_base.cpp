@@ -2,9 +2,8 @@
 // notice_base.h.
 #include "notice/notice_base.h"
 
-#include "doorenv/dos_path.h"
-#include "doorkit/odkit.h"
-#include "shell/settings.h"
+#include "kit/odkit.h"
+#include "notice/notice_settings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // every system; the JAM writer posts them with JAM's CR line ends.
 #include "notice/notice_text.h"
 
-#include "doorkit/safe_text.h"
+#include "kit/odkit.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // shows the level history of the user under the bar; ESC returns.
 #include "shell/command_loop.h"
 
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/level_change.h"
 #include "shell/history_window.h"
 #include "shell/main_screen.h"

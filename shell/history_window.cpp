@@ -6,8 +6,7 @@
 // whole GB2312 characters reach the screens.
 #include "shell/history_window.h"
 
-#include "doorkit/odkit.h"
-#include "doorkit/safe_text.h"
+#include "kit/odkit.h"
 #include "notice/level_history.h"
 #include "notice/notice_base.h"
 #include "users/gb_text.h"

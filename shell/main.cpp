@@ -2,8 +2,7 @@
 // and the protected-user list, draws the main screen and the first page, and
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
-#include "doorenv/dos_path.h"
-#include "doorkit/odkit.h"
+#include "kit/odkit.h"
 #include "notice/level_intent.h"
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"

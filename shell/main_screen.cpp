@@ -2,8 +2,7 @@
 // clearing of the side panel that follows every action.
 #include "shell/main_screen.h"
 
-#include "doorkit/odkit.h"
-#include "doorkit/safe_text.h"
+#include "kit/odkit.h"
 #include "users/page_table.h"
 
 const char Banner_Text[] =

@@ -5,11 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-char JamName[JAM_NAME_SIZE];
-char users_full_path[USERS_PATH_SIZE];
-char Origin[ORIGIN_SIZE];
-char Address[ADDRESS_SIZE];
-
 // Keyword comparison that folds only the ASCII letters.
 static bool same_keyword(const char *a, const char *b)
 {

@@ -2,8 +2,7 @@
 // time, drawn on rows 3 to 20, with the selection bar on row Cur_NO.
 #include "users/page_table.h"
 
-#include "doorkit/odkit.h"
-#include "doorkit/safe_text.h"
+#include "kit/odkit.h"
 #include "users/gb_text.h"
 #include "users/users_bbs.h"
 

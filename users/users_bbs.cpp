@@ -2,7 +2,7 @@
 // reads and the conversion of the stored length-prefixed name into a C string.
 #include "users/users_bbs.h"
 
-#include "doorenv/dos_path.h"
+#include "kit/odkit.h"
 
 #include <cstddef>
 #include <cstring>
@@ -32,6 +32,7 @@ static_assert(offsetof(USERSrecord, FreeSpace) == 985);
 constexpr size_t USERS_PATH_MAX = 80;
 
 USERSrecord My_Users;
+char users_full_path[USERS_PATH_SIZE];
 FILE *ufp;
 // The path ufp was opened on, to find out whether the board replaced the file.
 static char users_native_path[USERS_PATH_MAX];

@@ -9,6 +9,11 @@
 constexpr int16_t USERS_RECORD_SIZE = 1016;
 constexpr int16_t USER_NAME_MAX = 35;   // characters of Name
 
+// The user file's path as door.cfg names it (USERS_BBS_Name), filled by the
+// door's keyword handler at start-up and not changed after it.
+constexpr int USERS_PATH_SIZE = 80;
+extern char users_full_path[USERS_PATH_SIZE];
+
 #pragma pack(push, 1)
 // Length-prefixed strings: byte 0 the length, then the characters.
 typedef uint8_t MSGTOIDXrecord[36];

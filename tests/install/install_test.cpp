@@ -4,7 +4,7 @@
 // besides.  The installed door runs on a board set up from the sample, the
 // installed man page renders, and lintian finds nothing wrong with the
 // package.
-#include "doorenv/config_file.h"
+#include "kit/board/config_file.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 

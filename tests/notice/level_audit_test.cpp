@@ -1,8 +1,8 @@
 // The audit lines' texts for every outcome of a level change, and names
 // from the user file that hold control bytes: a line stays one line in the
 // log's entry format, whatever a damaged or hostile record holds.
-#include "doorenv/logfile.h"
-#include "doorkit/odkit.h"
+#include "kit/board/logfile.h"
+#include "kit/odkit.h"
 #include "notice/level_audit.h"
 #include "tests/support/board_fixture.h"
 

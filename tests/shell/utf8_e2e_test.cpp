@@ -2,7 +2,7 @@
 // name and typing a Chinese reason, with every row of his screen (read
 // through pyte) in the columns a GB2312 caller sees; and the sysop's files
 // written in UTF-8 (NOEDIT.TXT, door.cfg's Origin).
-#include "doorenv/file_charset.h"
+#include "kit/board/file_charset.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/utf8_screen.h"

@@ -1,7 +1,7 @@
 // pyte run as a child process on a temporary file of the caller's bytes.
 #include "tests/support/utf8_screen.h"
 
-#include "doorkit/charset.h"
+#include "kit/line/charset.h"
 #include "tests/support/pty_harness.h"
 
 #include <cstdio>

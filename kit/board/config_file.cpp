@@ -1,0 +1,178 @@
+// The configuration file reader: finds "door.cfg" (or the file named with
+// -C), takes each line apart into an upper-cased keyword and a value, and
+// hands every keyword line to the kit's keyword table and then to the
+// program's own handler in od_control.od_config_function.
+#include "kit/board/config_file.h"
+#include "kit/board/file_charset.h"
+
+#include "kit/board/kit_config.h"
+#include "kit/board/nocase_path.h"
+#include "kit/board/startup_report.h"
+#include "kit/odkit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+constexpr size_t CONFIG_LINE_MAX = 256;            // characters, line end included
+constexpr size_t CONFIG_LINE_SIZE = CONFIG_LINE_MAX + 1;
+constexpr size_t KEYWORD_MAX = 32;
+constexpr size_t PATH_WORK_SIZE = 260;
+static const char Default_Config_Name[] = "door.cfg";
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+/* ==== Taking a line apart ==== */
+
+bool config_split_line(char *line, char *keyword, char **value)
+{
+    // A carriage return, line feed or ';' ends what the line says.
+    line[strcspn(line, "\r\n;")] = 0;
+    char *at = line;
+    while (is_blank(*at)) at++;
+    if (*at == 0) return false;
+
+    size_t length = 0;
+    for (; *at && !is_blank(*at); at++) {
+        if (length < KEYWORD_MAX) {
+            char c = *at;
+            keyword[length++] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+        }
+    }
+    keyword[length] = 0;
+
+    while (is_blank(*at)) at++;
+    char *end = at + strlen(at);
+    while (end > at && is_blank(end[-1])) end--;
+    *end = 0;
+    *value = at;
+    return true;
+}
+
+/* ==== Reading lines ==== */
+
+// Reads the next line in text mode (CR LF read as LF) into line: at most
+// CONFIG_LINE_MAX characters, the line feed included.  The rest of a longer
+// line is read past and dropped, so that its tail (the end of a comment, say)
+// can never count as a line of its own.  Returns false at the end of the
+// file.
+static bool read_config_line(FILE *f, char *line)
+{
+    size_t length = 0;
+    int c = EOF;
+    while ((c = getc(f)) != EOF) {
+        if (c == '\r') {
+            int next = getc(f);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) ungetc(next, f);
+        }
+        if (length < CONFIG_LINE_MAX) line[length++] = (char)c;
+        if (c == '\n') break;
+    }
+    line[length] = 0;
+    return length > 0;
+}
+
+static void read_config(FILE *f)
+{
+    char line[CONFIG_LINE_SIZE];
+    char keyword[KEYWORD_MAX + 1];
+    char *value = nullptr;
+    while (read_config_line(f, line)) {
+        if (!config_split_line(line, keyword, &value)) continue;
+        kit_config_keyword(keyword, value);
+        if (od_control.od_config_function) od_control.od_config_function(keyword, value);
+    }
+}
+
+/* ==== Finding the file ==== */
+
+// The name as a Linux path: a leading drive letter dropped and backslashes
+// turned into slashes.  Returns false when the name has neither or does not
+// fit.
+static bool linux_form(const char *name, char *out, size_t size)
+{
+    bool has_drive = ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+                     name[1] == ':';
+    if (!has_drive && !strchr(name, '\\')) return false;
+    const char *from = has_drive ? name + 2 : name;
+    size_t length = strlen(from);
+    if (length == 0 || length >= size) return false;
+    for (size_t i = 0; i <= length; i++) out[i] = from[i] == '\\' ? '/' : from[i];
+    return true;
+}
+
+// The part behind the last '\' or ':', or null when there is no such part.
+static const char *bare_name(const char *name)
+{
+    const char *bare = nullptr;
+    for (const char *at = name; *at; at++) {
+        if (*at == '\\' || *at == ':') bare = at + 1;
+    }
+    return (bare && *bare) ? bare : nullptr;
+}
+
+// Opens the regular file that path names, its name in any letter case (a
+// board copied from DOS has DOOR.CFG).  A directory is no file.
+static FILE *open_regular(const char *path)
+{
+    char found[PATH_WORK_SIZE];
+    return nocase_resolve(path, found, sizeof found) ? fopen(found, "r") : nullptr;
+}
+
+static FILE *open_config(const char *name)
+{
+    FILE *f = open_regular(name);
+    if (f) return f;
+    char converted[PATH_WORK_SIZE];
+    if (linux_form(name, converted, sizeof converted)) {
+        f = open_regular(converted);
+        if (f) return f;
+    }
+    const char *bare = bare_name(name);
+    return bare ? open_regular(bare) : nullptr;
+}
+
+// The names under which a named file was looked for, and where.
+static void describe_search(const char *name, char *detail)
+{
+    detail[0] = 0;
+    startup_detail_add(detail, "Looked for the configuration file as ", name);
+    char converted[PATH_WORK_SIZE];
+    if (linux_form(name, converted, sizeof converted)) startup_detail_add(detail, ", ", converted);
+    if (const char *bare = bare_name(name)) startup_detail_add(detail, ", ", bare);
+    char cwd[PATH_WORK_SIZE];
+    startup_detail_add(detail, " (any case) from ", getcwd(cwd, sizeof cwd) ? cwd : "?");
+}
+
+// Where door.cfg was looked for when there was none, else empty.
+static char missing_config_dir[PATH_WORK_SIZE];
+
+const char *od_config_missing_dir(void)
+{
+    return missing_config_dir[0] ? missing_config_dir : nullptr;
+}
+
+void config_file_read(void)
+{
+    bool named = od_control.od_config_filename != nullptr;
+    const char *name = named ? od_control.od_config_filename : Default_Config_Name;
+    missing_config_dir[0] = 0;
+    FILE *f = open_config(name);
+    if (!f) {
+        // The kit runs without one; the program can say where it was looked
+        // for when a setting it needs is missing.
+        if (!named) {
+            if (!getcwd(missing_config_dir, sizeof missing_config_dir))
+                memcpy(missing_config_dir, ".", sizeof ".");
+            return;
+        }
+        od_control.od_error = ERR_FILEOPEN;
+        char detail[STARTUP_DETAIL_SIZE];
+        describe_search(name, detail);
+        startup_fail("Unable to access configuration file.", detail);
+    }
+    f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
+    read_config(f);
+    fclose(f);
+}

@@ -1,0 +1,35 @@
+// Door information (drop) files: locating and reading them at the start of
+// the call, and the values remembered for the end of the call.
+#pragma once
+
+#include <ctime>
+#include <cstdint>
+
+struct CallStart {
+    time_t start_time;        // when od_init began
+    int16_t minutes_at_start; // user_timelimit as read, before MaximumDoorTime
+    uint32_t baud_read;       // line rate as read from the file
+    char path[128];           // full path of the file read, empty for none
+    char dir[128];            // directory in which it was found
+};
+
+extern CallStart call_start;
+
+// Steps of the start of the call that concern the drop file: choice of the
+// source, locating and reading the file (or local mode, or the command
+// line's call).  Ends the process with the start-up report on failure.
+void dropfile_start_call(void);
+
+// The parts of dropfile_start_call, for callers that handle the failure
+// themselves.  dropfile_choose_source applies the terminal defaults and
+// fills the call values from local mode, the custom file, the board's file
+// or the command line; false when there is no usable source.
+bool dropfile_choose_source(void);
+// Minutes left at start, the maximum door time, "Sysop" for an empty
+// sysop name, the local-mode name preset, the rate as read.
+void dropfile_settle_call(void);
+
+// True when local mode started without a user name (the name window is
+// due).
+extern bool dropfile_name_window_wanted;
+

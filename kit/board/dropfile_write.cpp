@@ -1,0 +1,236 @@
+// Writing the door information file back at the end of the call: which kind
+// gets what, the text kinds rebuilt from the lines kept at start with the
+// values the call holds, and the safe replacement of a file on disk.
+#include "kit/board/dropfile.h"
+#include "kit/board/dropfile_internal.h"
+#include "kit/board/file_charset.h"
+
+#include "kit/odkit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+constexpr size_t NUMBER_CAP = 16;
+constexpr size_t NAME_CAP = 40;
+// Room for the file as read and every numbered line replaced by a value
+// (a name or a number, each under NAME_CAP; in UTF-8 a GB2312 pair of it
+// takes at most 3 bytes).
+constexpr size_t LINE_OUT_CAP = NAME_CAP * 3 / 2;
+constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * LINE_OUT_CAP;
+// Room for the temporary name beside the file: "/.dropXXXXXX".
+constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
+constexpr mode_t PERMISSION_BITS = 07777;
+
+// DOOR.SYS lines.
+constexpr int DS_NAME = 10, DS_SECURITY = 15, DS_SECONDS = 18, DS_MINUTES = 19;
+constexpr int DS_SYSOP = 35, DS_ALIAS = 36;
+// CHAIN.TXT lines.
+constexpr int CH_SECURITY = 11, CH_SECONDS = 16;
+// SFDOORS.DAT lines.
+constexpr int SF_MINUTES = 7, SF_SECURITY = 11;
+// The short DOOR.SYS: every one of its five lines comes from the call.
+constexpr int SHORT_NAME = 1, SHORT_PORT = 2, SHORT_RATE = 3, SHORT_MINUTES = 4, SHORT_GRAPHICS = 5;
+
+/* ==== Replacing a file ==== */
+
+static bool write_all(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The temporary name in the file's own directory, so that rename stays on
+// one file system.
+static bool temp_name_for(const char *path, char *out)
+{
+    const char *slash = strrchr(path, '/');
+    int dir_length = slash ? static_cast<int>(slash - path + 1) : 0;
+    int n = snprintf(out, TEMP_CAP, "%.*s.dropXXXXXX", dir_length, path);
+    return n > 0 && static_cast<size_t>(n) < TEMP_CAP;
+}
+
+bool dropfile_replace_file(const char *path, const char *data, size_t length)
+{
+    // A file that may not be written as it stands keeps its contents, even
+    // where the directory would allow a rename over it.
+    int probe = open(path, O_WRONLY);
+    if (probe < 0) return false;
+    struct stat st;
+    bool have_mode = fstat(probe, &st) == 0;
+    close(probe);
+
+    char temp[TEMP_CAP];
+    int fd = temp_name_for(path, temp) ? mkstemp(temp) : -1;
+    if (fd < 0) {
+        // No room for a file beside it (a directory the door may not write
+        // in): the file itself is rewritten, in one write.
+        fd = open(path, O_WRONLY | O_TRUNC);
+        if (fd < 0) return false;
+        bool ok = write_all(fd, data, length);
+        return close(fd) == 0 && ok;
+    }
+    bool ok = write_all(fd, data, length) &&
+              (!have_mode || fchmod(fd, st.st_mode & PERMISSION_BITS) == 0) &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp, path) == 0) return true;
+    unlink(temp);
+    return false;
+}
+
+/* ==== The text kinds ==== */
+
+static void number_text(char *out, long value)
+{
+    snprintf(out, NUMBER_CAP, "%ld", value);
+}
+
+// The name with its ASCII letters in capitals; GB2312 bytes pass unchanged.
+static void capitals(char *out, const char *name)
+{
+    drop_copy(out, name, NAME_CAP - 1);
+    for (char *p = out; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+// The new text of the numbered lines the call changes; null keeps a line
+// as read.
+struct TextOut {
+    const char *line[DROP_LINES_MAX];
+};
+
+static void replace_line(TextOut *out, int n, const char *text)
+{
+    if (n >= 1 && n <= drop_text.count) out->line[n - 1] = text;
+}
+
+// The file as read, with the replaced lines' text put in their place.  Each
+// line keeps its own line end, and every byte outside the replaced lines
+// stays as it was.  A value is cut at a line end of its own, so that it can
+// never add a line.
+static size_t splice_lines(const TextOut &out, char *buffer)
+{
+    size_t used = 0, from = 0;
+    for (int i = 0; i < drop_text.count; i++) {
+        if (!out.line[i]) continue;
+        const DropLine &l = drop_text.line[i];
+        memcpy(buffer + used, drop_text.raw + from, l.start - from);
+        used += l.start - from;
+        size_t n = strcspn(out.line[i], "\r\n\x1A");
+        if (n > NAME_CAP - 1) n = NAME_CAP - 1;
+        if (dropfile_read_utf8) {
+            // A UTF-8 file gets its changed lines in UTF-8 as well.
+            const std::string utf8 = file_charset_gb_to_utf8(out.line[i], n);
+            n = utf8.size();
+            memcpy(buffer + used, utf8.data(), n);
+        } else {
+            memcpy(buffer + used, out.line[i], n);
+        }
+        used += n;
+        from = l.start + l.length;
+    }
+    memcpy(buffer + used, drop_text.raw + from, drop_text.raw_length - from);
+    return used + drop_text.raw_length - from;
+}
+
+bool dropfile_write_text(const char *path)
+{
+    // A file too large to hold whole is left as the board wrote it.
+    if (!drop_text.whole) return false;
+    TextOut out = {};
+
+    long minutes = od_control.user_timelimit > 0 ? od_control.user_timelimit : 0;
+    char security[NUMBER_CAP], left_minutes[NUMBER_CAP], left_seconds[NUMBER_CAP];
+    char port[NUMBER_CAP], rate[NUMBER_CAP];
+    char name[NAME_CAP], alias[NAME_CAP];
+    number_text(security, od_control.user_security);
+    number_text(left_minutes, minutes);
+    number_text(left_seconds, minutes * 60);
+
+    switch (od_control.od_info_type) {
+    case DROPFILE_CHAIN_TXT:
+        replace_line(&out, CH_SECURITY, security);
+        replace_line(&out, CH_SECONDS, left_seconds);
+        break;
+    case DROPFILE_SFDOORS:
+        replace_line(&out, SF_MINUTES, left_minutes);
+        replace_line(&out, SF_SECURITY, security);
+        break;
+    case DROPFILE_DOOR_SYS:
+    case DROPFILE_DOOR_SYS_52:
+        capitals(name, od_control.user_name);
+        replace_line(&out, DS_NAME, name);
+        replace_line(&out, DS_SECURITY, security);
+        replace_line(&out, DS_SECONDS, left_seconds);
+        replace_line(&out, DS_MINUTES, left_minutes);
+        // The sysop's name and the alias were taken from these lines, so
+        // they go back where the file had them.
+        if (drop_text.count >= DS_ALIAS) {
+            replace_line(&out, DS_SYSOP, od_control.sysop_name);
+            capitals(alias, od_control.user_handle);
+            replace_line(&out, DS_ALIAS, alias);
+        }
+        break;
+    case DROPFILE_DOOR_SYS_SHORT: {
+        bool local = od_control.baud == 0 || od_control.port < 0;
+        number_text(port, local ? 0 : od_control.port + 1);   // 0 reads back as local
+        number_text(rate, static_cast<long>(od_control.baud));
+        replace_line(&out, SHORT_NAME, od_control.user_name);
+        replace_line(&out, SHORT_PORT, port);
+        replace_line(&out, SHORT_RATE, rate);
+        replace_line(&out, SHORT_MINUTES, left_minutes);
+        replace_line(&out, SHORT_GRAPHICS, od_control.user_ansi ? "G" : "M");
+        break;
+    }
+    default:
+        return false;
+    }
+
+    static char buffer[TEXT_CAP];
+    size_t length = splice_lines(out, buffer);
+    // A name that reads as "COMn:" once written (a character with no
+    // GB2312 form read as '?') would make the short form read back as the
+    // full one: line 1 then stays as the board wrote it.
+    if (od_control.od_info_type == DROPFILE_DOOR_SYS_SHORT &&
+        drop_door_sys_full_form(buffer + drop_text.line[0].start, length - drop_text.line[0].start)) {
+        out.line[SHORT_NAME - 1] = nullptr;
+        length = splice_lines(out, buffer);
+    }
+    return dropfile_replace_file(path, buffer, length);
+}
+
+/* ==== By kind ==== */
+
+void dropfile_write_back(int call_minutes)
+{
+    const char *path = call_start.path;
+    if (!path[0]) return;
+    switch (od_control.od_info_type) {
+    case DROPFILE_EXITINFO:
+    case DROPFILE_EXITINFO_EXT:
+    case DROPFILE_EXITINFO_902:
+    case DROPFILE_EXITINFO_RA2:
+        dropfile_write_exitinfo(path, call_minutes);
+        break;
+    case DROPFILE_CHAIN_TXT:
+    case DROPFILE_SFDOORS:
+    case DROPFILE_DOOR_SYS:
+    case DROPFILE_DOOR_SYS_52:
+    case DROPFILE_DOOR_SYS_SHORT:
+        dropfile_write_text(path);
+        break;
+    default:
+        break;   // DORINFO, CALLINFO.BBS, custom file, none: nothing goes back
+    }
+}

@@ -1,0 +1,251 @@
+// Reading the sysop's text files in GB2312 or UTF-8.  A file is read whole
+// (up to a bound) to decide, since one byte sequence proves nothing; the
+// readers then see GB2312 lines as before, from a temporary stream.
+#include "kit/board/file_charset.h"
+
+#include "kit/board/dropfile_internal.h"
+#include "kit/line/charset.h"
+#include "kit/odkit.h"
+
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+
+bool dropfile_read_utf8;
+bool dropfile_read_bom;
+
+namespace {
+
+// A file larger than this is read as it stands, without a conversion.
+constexpr size_t CONVERT_MAX = 4u << 20;
+const char BOM[] = "\xEF\xBB\xBF";
+constexpr size_t BOM_LEN = UTF8_BOM_LENGTH;
+
+FileCharset setting = FILE_CHARSET_AUTO;
+
+bool has_bom(const char *data, size_t length)
+{
+    return length >= BOM_LEN && memcmp(data, BOM, BOM_LEN) == 0;
+}
+
+// Length of the valid UTF-8 sequence at s (at most n bytes), 0 when it is
+// not one (overlong forms, surrogates and values past U+10FFFF included).
+size_t utf8_sequence(const unsigned char *s, size_t n)
+{
+    const unsigned char b = s[0];
+    size_t len;
+    uint32_t cp;
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1Fu; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0Fu; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07u; }
+    else return 0;
+    if (n < len) return 0;
+    for (size_t i = 1; i < len; i++) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[i] & 0x3Fu);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return len;
+}
+
+bool valid_utf8_with_high_bytes(const char *data, size_t length)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(data);
+    bool high = false;
+    for (size_t i = 0; i < length;) {
+        const size_t n = utf8_sequence(s + i, length - i);
+        if (n == 0) return false;
+        if (n > 1) high = true;
+        i += n;
+    }
+    return high;
+}
+
+// True when every byte of 0x80 and above pairs with the next into a GB2312
+// character.  Hundreds of GB2312 characters are also valid two-byte UTF-8
+// (C2BD, C2AC, ...), so such a text is GB2312 unless a mark says otherwise.
+bool valid_gb2312(const char *data, size_t length)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < length; i++) {
+        if (s[i] < 0x80) continue;
+        char utf8[8];
+        if (i + 1 >= length || charset_gb_to_utf8(s[i], s[i + 1], utf8, nullptr) == 0) return false;
+        i++;
+    }
+    return true;
+}
+
+// Files that auto took as UTF-8 before the log was open; written to it by
+// file_charset_log_notes.
+constexpr int NOTES_MAX = 4;
+constexpr size_t NOTE_SIZE = 160;
+char notes[NOTES_MAX][NOTE_SIZE];
+int note_count;
+
+}  // namespace
+
+void file_charset_note_utf8(const char *name)
+{
+    if (!name) return;
+    char note[NOTE_SIZE];
+    snprintf(note, sizeof note, "%s read as UTF-8 (FileCharset auto)", name);
+    if (od_log_write(note)) return;
+    if (note_count < NOTES_MAX) memcpy(notes[note_count++], note, sizeof note);
+}
+
+namespace {
+
+// The value of the last "FileCharset" line of a configuration text, or
+// FILE_CHARSET_AUTO when there is none.
+FileCharset config_own_setting(const char *data, size_t length)
+{
+    static const char KEYWORD[] = "FileCharset";
+    const size_t kw = sizeof KEYWORD - 1;
+    FileCharset found = FILE_CHARSET_AUTO;
+    for (size_t at = 0; at < length;) {
+        size_t end = at;
+        while (end < length && data[end] != '\n') end++;
+        size_t p = at;
+        while (p < end && (data[p] == ' ' || data[p] == '\t')) p++;
+        if (end - p > kw && strncasecmp(data + p, KEYWORD, kw) == 0 &&
+            (data[p + kw] == ' ' || data[p + kw] == '\t')) {
+            p += kw;
+            while (p < end && (data[p] == ' ' || data[p] == '\t')) p++;
+            size_t q = p;
+            while (q < end && data[q] != ' ' && data[q] != '\t' && data[q] != '\r') q++;
+            const std::string value(data + p, q - p);
+            FileCharset v;
+            if (file_charset_parse(value.c_str(), &v)) found = v;
+        }
+        at = end + 1;
+    }
+    return found;
+}
+
+bool read_whole(FILE *f, std::string &out)
+{
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        out.append(chunk, n);
+        if (out.size() > CONVERT_MAX) return false;
+    }
+    return !ferror(f);
+}
+
+}  // namespace
+
+bool file_charset_has_bom(const char *data, size_t length)
+{
+    return has_bom(data, length);
+}
+
+bool file_charset_parse(const char *name, FileCharset *out)
+{
+    if (!name) return false;
+    if (strcasecmp(name, "auto") == 0) *out = FILE_CHARSET_AUTO;
+    else if (strcasecmp(name, "GB2312") == 0) *out = FILE_CHARSET_GB2312;
+    else if (strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0) *out = FILE_CHARSET_UTF8;
+    else return false;
+    return true;
+}
+
+void file_charset_set(FileCharset charset) { setting = charset; }
+FileCharset file_charset_setting(void) { return setting; }
+
+bool file_charset_is_utf8(const char *data, size_t length, FileCharset forced)
+{
+    if (forced == FILE_CHARSET_UTF8) return true;
+    if (forced == FILE_CHARSET_GB2312) return false;
+    return has_bom(data, length) ||
+           (valid_utf8_with_high_bytes(data, length) && !valid_gb2312(data, length));
+}
+
+std::string file_charset_utf8_to_gb(const char *data, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    size_t i = has_bom(data, length) ? BOM_LEN : 0;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(data);
+    while (i < length) {
+        size_t n = utf8_sequence(s + i, length - i);
+        if (n == 1) {
+            out.push_back(data[i]);
+        } else if (n == 0) {
+            out.push_back('?');   // a stray byte of a file forced to UTF-8
+            n = 1;
+        } else {
+            unsigned char gb[2];
+            if (charset_utf8_to_gb(data + i, n, gb) == 2) out.append(reinterpret_cast<char *>(gb), 2);
+            else out.push_back('?');
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string file_charset_gb_to_utf8(const char *data, size_t length)
+{
+    std::string out;
+    out.reserve(length + length / 2);
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < length; i++) {
+        if (s[i] < 0x80) {
+            out.push_back(data[i]);
+            continue;
+        }
+        char utf8[8];
+        const size_t n = i + 1 < length ? charset_gb_to_utf8(s[i], s[i + 1], utf8, nullptr) : 0;
+        if (n == 0) {
+            out.push_back('?');
+            continue;
+        }
+        out.append(utf8, n);
+        i++;
+    }
+    return out;
+}
+
+void file_charset_log_notes(void)
+{
+    for (int i = 0; i < note_count; i++) od_log_write(notes[i]);
+    note_count = 0;
+}
+
+FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8, bool *had_bom)
+{
+    if (was_utf8) *was_utf8 = false;
+    if (had_bom) *had_bom = false;
+    if (!f) return nullptr;
+    std::string text;
+    const bool whole = read_whole(f, text);
+    rewind(f);
+    if (!whole) return f;
+    FileCharset forced = setting;
+    if (config_file) {
+        const FileCharset own = config_own_setting(text.data(), text.size());
+        if (own != FILE_CHARSET_AUTO) forced = own;
+    }
+    if (!file_charset_is_utf8(text.data(), text.size(), forced)) return f;
+    if (forced == FILE_CHARSET_AUTO) file_charset_note_utf8(name);
+    const std::string gb = file_charset_utf8_to_gb(text.data(), text.size());
+    FILE *converted = tmpfile();
+    if (!converted) return f;   // no room for the copy: read it as it stands
+    if (fwrite(gb.data(), 1, gb.size(), converted) != gb.size()) {
+        fclose(converted);
+        return f;
+    }
+    rewind(converted);
+    fclose(f);
+    if (was_utf8) *was_utf8 = true;
+    if (had_bom) *had_bom = has_bom(text.data(), text.size());
+    return converted;
+}
+
+FILE *od_fopen_text(const char *path)
+{
+    return path ? file_charset_open_as_gb(fopen(path, "r"), path, false) : nullptr;
+}

@@ -1,0 +1,92 @@
+// od_init: the start of the call, in the order in which the board's settings
+// take effect: command line (already parsed), configuration file, door
+// information file, start-up defaults, the line, the local screen, the log,
+// and last the settings the configuration holds back.
+#include "kit/odkit.h"
+#include "kit/line/hangup_signal.h"
+#include "kit/line/line.h"
+#include "kit/call/status_line.h"
+#include "kit/screen/terminal.h"
+#include "kit/call/call_watch.h"
+#include "kit/board/config_file.h"
+#include "kit/board/dropfile.h"
+#include "kit/board/dropfile_internal.h"
+#include "kit/board/kit_config.h"
+#include "kit/board/logfile.h"
+#include "kit/call/end_call.h"
+#include "kit/board/file_charset.h"
+#include "kit/board/startup_report.h"
+#include "kit/call/kernel.h"
+#include "kit/call/local_name.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+static bool kit_started;
+static bool exit_handler_registered;
+
+void ODConfigInit(void) {}
+void ODMPSEnable(void) {}
+void ODLogEnable(void) {}
+
+bool od_kit_active(void) { return kit_started; }
+void od_kit_mark_ended(void) { kit_started = false; }
+
+static void exit_handler(void)
+{
+    if (kit_started) od_exit_from_handler();
+}
+
+void od_init(void)
+{
+    static bool in_init;
+    if (kit_started || in_init) return;   // also a call from the keyword handler
+    in_init = true;
+
+    kernel_set_hooks();   // the floors below reach the call through these
+    od_control.od_clear_on_exit = true;   // the local screen is left clear
+    log_fill_tables();
+    kit_config_begin();
+    if (od_control.od_config_file) config_file_read();
+    kit_config_end();
+
+    dropfile_start_call();   // node, source, drop file, minutes, line values
+
+    kit_config_defaults();
+    kit_config_apply_line_overrides();
+    if (od_control.baud != 0 && line_open() != 0) {
+        const int error = errno;
+        char device[STARTUP_DETAIL_SIZE / 2];
+        line_device_name(device, sizeof device);
+        char detail[STARTUP_DETAIL_SIZE] = "";
+        startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
+        startup_detail_add(detail, line_connect_error_text(error));
+        startup_fail("Unable to access serial port, cannot continue.\n", detail);
+    }
+
+    // Silent mode hides the local display of a remote call only: a local
+    // call has no other screen, and the sysop could neither see nor end it.
+    if (od_control.baud == 0) od_control.od_silent_mode = false;
+    terminal_start();
+    if (!exit_handler_registered) {
+        atexit(exit_handler);
+        exit_handler_registered = true;
+    }
+    kit_started = true;
+    in_init = false;
+    // From here a hang-up signal ends the call through the watch, with the
+    // drop file written back; before, there is nothing to give back yet.
+    hangup_signals_install();
+
+    dropfile_local_name_window();
+    if (od_control.od_logfile) log_open();
+    if (const char *note = log_open_failure()) startup_note(note);
+    dropfile_door32_log_note();
+    file_charset_log_notes();
+    kit_config_apply_held_back();
+    call_watch_start();   // after InactivityTimeout has taken effect
+    // Names and paging hours are final now.  Only a local screen that a
+    // terminal shows gets the status line; nobody would see it otherwise.
+    if (terminal_shows_screen()) status_line_start(kit_config_personality());
+}

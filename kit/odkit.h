@@ -1,0 +1,256 @@
+// The door kit's public interface: the control record od_control and the
+// od_... operations that the door calls.  Everything the door knows about
+// screens, keys, the caller's line and the board goes through this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// A kit component that the program switches on by storing it in od_control.
+typedef void (*OD_COMPONENT)(void);
+// The program's handler for its own configuration keywords.
+typedef void (*OD_CONFIG_FUNCTION)(char *keyword, char *options);
+
+// Kinds of door information file (od_control.od_info_type).
+constexpr uint8_t DROPFILE_DORINFO = 0;
+constexpr uint8_t DROPFILE_EXITINFO = 1;
+constexpr uint8_t DROPFILE_EXITINFO_EXT = 2;
+constexpr uint8_t DROPFILE_CHAIN_TXT = 3;
+constexpr uint8_t DROPFILE_SFDOORS = 4;
+constexpr uint8_t DROPFILE_CALLINFO = 5;
+constexpr uint8_t DROPFILE_DOOR_SYS = 6;
+constexpr uint8_t DROPFILE_DOOR_SYS_SHORT = 7;
+constexpr uint8_t DROPFILE_EXITINFO_902 = 8;
+constexpr uint8_t DROPFILE_CUSTOM = 9;
+constexpr uint8_t DROPFILE_DOOR_SYS_52 = 10;
+constexpr uint8_t DROPFILE_EXITINFO_RA2 = 11;
+constexpr uint8_t DROPFILE_DOOR32 = 12;          // DOOR32.SYS: nothing written back
+constexpr uint8_t DROPFILE_NONE = 100;
+
+// Indexes of od_control.od_logfile_messages.
+constexpr int OD_LOG_MESSAGES = 14;
+
+struct tODControl {
+    // ---- call values (command line, door information file) ----
+    char info_path[60];          // directory or full name of the drop file
+    uint32_t baud;               // line rate; 0 is a local call
+    int16_t port;                // serial port counted from 0 (COM1 = 0)
+    char system_name[40];        // the board's name
+    char sysop_name[40];
+    char user_name[36];          // the caller (here: the operator)
+    char user_location[26];
+    char user_handle[36];        // alias
+    uint16_t user_security;
+    int16_t user_timelimit;      // minutes left
+    int16_t user_time_used;      // minutes used today
+    bool user_ansi;
+    bool user_avatar;
+    bool user_rip;
+    uint8_t user_screen_length;
+    uint8_t user_attribute;      // bit 1: screen clearing allowed
+    char user_reasonforchat[78];
+    uint8_t od_info_type;        // DROPFILE_...
+    int16_t od_node;
+
+    // ---- program ----
+    char od_prog_name[40];
+    const char *od_cmd_line_help;        // the program's own help text, or null
+    OD_COMPONENT od_config_file;         // ODConfigInit: read the configuration file
+    OD_CONFIG_FUNCTION od_config_function;
+    const char *od_config_filename;      // null: "door.cfg"
+    OD_COMPONENT od_mps;                 // ODMPSEnable: personalities selectable
+    OD_COMPONENT od_logfile;             // ODLogEnable: keep a log file
+
+    // ---- log file ----
+    char od_logfile_name[80];
+    bool od_logfile_disable;
+    const char *od_logfile_messages[OD_LOG_MESSAGES];
+    const char *od_day[7];
+    const char *od_month[12];
+
+    // ---- errors and the end of the call ----
+    int od_error;                 // last kit error (see ERR_... below)
+    uint8_t od_errorlevel[8];     // [1]: start-up failure exit code
+    bool od_clear_on_exit;
+    void (*od_before_exit)(void);
+    bool od_noexit;
+
+    // ---- settings ----
+    bool od_force_local;
+    bool od_silent_mode;
+    int16_t od_maxtime;           // MaximumDoorTime, minutes
+    int16_t od_maxtime_deduction; // minutes withheld, given back at the end
+    uint16_t od_inactivity;       // seconds
+    uint8_t od_page_len;          // seconds
+    bool od_page_pausing;
+    int16_t od_pagestartmin;
+    int16_t od_pageendmin;
+    bool od_swapping_disable;
+    bool od_swapping_noems;
+    char od_swapping_path[80];
+    int16_t od_open_handle;
+    char od_disable_dtr[40];
+
+    // ---- serial port ----
+    bool od_no_fossil;
+    uint16_t od_com_address;
+    uint8_t od_com_irq;
+    bool od_com_no_fifo;
+    uint8_t od_com_fifo_trigger;
+    uint16_t od_com_rx_buf;
+    uint16_t od_com_tx_buf;
+
+    // ---- colours of the kit's own displays ----
+    uint8_t od_chat_color1;
+    uint8_t od_chat_color2;
+    uint8_t od_continue_col;
+    uint8_t od_list_title_col;
+    uint8_t od_list_name_col;
+    uint8_t od_list_size_col;
+    uint8_t od_list_comment_col;
+    uint8_t od_list_offline_col;
+    uint8_t od_menu_title_col;
+    uint8_t od_menu_border_col;
+    uint8_t od_menu_text_col;
+    uint8_t od_menu_key_col;
+    uint8_t od_menu_highlight_col;
+    uint8_t od_menu_highkey_col;
+
+    // ---- sysop keys: (scan code << 8) | character, 0 switches a key off ----
+    uint16_t key_moretime;
+    uint16_t key_lesstime;
+
+    // ---- the kit's word tables ----
+    const char *od_cfg_text[49];
+    const char *od_cfg_lines[25];
+    const char *od_color_names[12];
+};
+
+extern tODControl od_control;
+
+// od_control.od_error values.
+constexpr int ERR_NONE = 0;
+constexpr int ERR_MEMORY = 1;
+constexpr int ERR_NOGRAPHICS = 2;   // cursor or colour call without ANSI/AVATAR
+constexpr int ERR_PARAMETER = 3;
+constexpr int ERR_FILEOPEN = 4;
+constexpr int ERR_LIMIT = 5;
+constexpr int ERR_NOREMOTE = 6;
+
+// Components the program stores in od_control.
+void ODConfigInit(void);
+void ODMPSEnable(void);
+void ODLogEnable(void);
+
+// ---- paths ----
+// DOS paths as boards write them (C:\RA\NODE1\DOOR.SYS) turned into paths
+// this system can open: a leading drive letter is dropped and backslashes
+// become separators.  Writes the native form of path into out (capacity
+// bytes).  Returns false, leaving out empty, when the result does not fit.
+bool dos_path(const char *path, char *out, size_t capacity);
+
+// ---- outside text ----
+// Outside text (names from the user file and the drop file, typed reasons,
+// lines of the board's files) made safe to show on a terminal or write into
+// a notice or the log: only printable ASCII and whole GB2312 characters go
+// through.  Every other byte (C0 controls, DEL, 0x80 to 0xA0 with the
+// 8-bit CSI 0x9B among them, a byte that is no part of a whole GB2312
+// character) becomes '?', one for one, so the text keeps its width.
+constexpr char SAFE_TEXT_STAND_IN = '?';
+// Bytes of the whole character that starts at text: 1 for printable ASCII,
+// 2 for a GB2312 character, 0 when the byte there starts neither (or is the
+// terminating NUL).
+size_t safe_text_char(const char *text);
+// Copies text into out (cap bytes, cap > 0) with the unsafe bytes replaced,
+// cut where out ends without splitting a character; returns the length.
+size_t safe_text_copy(char *out, size_t cap, const char *text);
+// Replaces the unsafe bytes of text where it stands.
+void safe_text_in_place(char *text);
+
+// ---- start and end of the call ----
+void od_parse_cmd_line(int argc, char *argv[]);
+void od_init(void);
+void od_exit(int errorlevel, bool hangup);
+// Holds the kit's forced ends (carrier lost, hang-up signal, time limit,
+// inactivity, the sysop's keys) around steps that must not be cut apart,
+// such as posting a notice and writing the record it reports.  A forced end
+// that comes due meanwhile takes effect right after the release.  Pairs nest.
+void od_hold_forced_ends(void);
+void od_release_forced_ends(void);
+bool od_forced_ends_held(void);
+
+// ---- output to both screens ----
+void od_clr_scr(void);
+void od_set_color(int foreground, int background);
+void od_set_attrib(int attribute);
+void od_set_cursor(int row, int col);
+void od_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void od_putch(char ch);
+void od_disp_str(const char *text);
+void od_sleep(uint32_t milliseconds);   // plain wait; output is flushed first
+// Text for the sysop's local screen only (details that name the board's
+// files); the caller's line gets none of it.
+void od_disp_local(const char *text);
+
+// ---- input from both keyboards ----
+constexpr int16_t EVENT_CHARACTER = 0;
+constexpr int16_t EVENT_EXTENDED_KEY = 1;
+
+// Extended key codes: the PC keyboard's scan codes.
+constexpr uint8_t OD_KEY_UP = 0x48;
+constexpr uint8_t OD_KEY_DOWN = 0x50;
+constexpr uint8_t OD_KEY_LEFT = 0x4B;
+constexpr uint8_t OD_KEY_RIGHT = 0x4D;
+constexpr uint8_t OD_KEY_HOME = 0x47;
+constexpr uint8_t OD_KEY_END = 0x4F;
+constexpr uint8_t OD_KEY_PGUP = 0x49;
+constexpr uint8_t OD_KEY_PGDN = 0x51;
+constexpr uint8_t OD_KEY_INSERT = 0x52;
+constexpr uint8_t OD_KEY_DELETE = 0x53;
+constexpr uint8_t OD_KEY_F1 = 0x3B;      // F1..F10: 0x3B..0x44
+constexpr uint8_t OD_KEY_F11 = 0x85;
+constexpr uint8_t OD_KEY_F12 = 0x86;
+// Alt+letter: the scan code of the letter's key (Alt+H 0x23, Alt+L 0x26, Alt+D 0x20 ...).
+
+struct tODInputEvent {
+    int16_t EventType;     // EVENT_CHARACTER or EVENT_EXTENDED_KEY
+    bool bFromRemote;      // the key came from the caller's side
+    char chKeyPress;       // the character, or the extended key's code
+};
+
+constexpr uint32_t OD_NO_TIMEOUT = 0xFFFFFFFFu;
+constexpr uint16_t GETIN_NORMAL = 0;
+constexpr uint16_t GETIN_RAWCTRL = 2;   // Ctrl-E/X/S/D stay characters
+
+bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags);
+char od_get_key(bool wait);
+void od_clear_keybuffer(void);
+
+// ---- line editor ----
+constexpr uint16_t EDIT_FLAG_EDIT_STRING = 4;
+constexpr uint16_t EDIT_FLAG_ALLOW_CANCEL = 32;
+constexpr uint16_t EDIT_RETURN_ERROR = 0;
+constexpr uint16_t EDIT_RETURN_CANCEL = 1;
+constexpr uint16_t EDIT_RETURN_ACCEPT = 2;
+
+uint16_t od_edit_str(char *buffer, const char *format, int row, int col,
+                     uint8_t normal_colour, uint8_t highlight_colour,
+                     char blank, uint16_t flags);
+
+// ---- configuration and log ----
+uint8_t od_color_config(const char *text);
+// The directory in which door.cfg was looked for (in any case) when od_init
+// found none and no -C named another file; null when one was read.
+const char *od_config_missing_dir(void);
+// Opens one of the sysop's text files for reading as GB2312: a file written
+// in UTF-8 is converted (the FileCharset keyword, "auto" by default).
+FILE *od_fopen_text(const char *path);
+bool od_log_write(const char *text);

@@ -1,0 +1,172 @@
+// The od_... output operations: each one changes the local screen's cells
+// and tells the remote encoder, so that both screens show the same.  Each
+// runs the kit's watch first (the hook the call set at start) (keys, carrier, time limit), as every kit call
+// does, so a call whose time is already used up ends at its first output.  The
+// caller's bytes are buffered and sent in large writes by od_flush_output
+// (run by the kernel before it waits, and at the end of the call) or when
+// the buffer fills.
+#include "kit/screen/output.h"
+
+#include "kit/screen/caller_charset.h"
+#include "kit/screen/encode.h"
+#include "kit/line/line.h"
+#include "kit/odkit.h"
+#include "kit/screen/screen.h"
+#include "kit/screen/terminal.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t PRINTF_BUFFER_SIZE = 1024;
+constexpr int TAB_WIDTH = 8;
+constexpr uint8_t ATTR_SCREEN_CLEARING = 2;   // od_control.user_attribute bit
+
+void (*watch_hook)(void);
+
+void run_watch(void)
+{
+    if (watch_hook) watch_hook();
+}
+
+void send_to_line(const void *data, size_t length) { caller_send(data, length); }
+
+// The caller's terminal mode follows od_control, which the door information
+// file and the configuration may change at any time before output.
+EncodeMode wanted_mode(void)
+{
+    if (od_control.user_avatar) return ENCODE_AVATAR;
+    if (od_control.user_ansi) return ENCODE_ANSI;
+    return ENCODE_PLAIN;
+}
+
+void sync_mode(void)
+{
+    // The line is the sink unless another one (a test's) was installed.
+    if (!encode_sink()) encode_set_sink(send_to_line);
+    if (encode_mode() != wanted_mode()) encode_start(wanted_mode());
+}
+
+// Cursor and colour calls need ANSI or AVATAR; without them they change
+// nothing, on the local screen either.
+bool graphics_or_error(void)
+{
+    if (wanted_mode() != ENCODE_PLAIN) return true;
+    od_control.od_error = ERR_NOGRAPHICS;
+    return false;
+}
+
+void put_byte(uint8_t byte)
+{
+    if (byte == '\t') {
+        do put_byte(' ');
+        while ((screen_cursor_col() - 1) % TAB_WIDTH != 0);
+        return;
+    }
+    const int row = screen_cursor_row(), col = screen_cursor_col();
+    const int result = screen_put(byte);
+    if (encode_mode() == ENCODE_PLAIN) {
+        // A plain terminal gets the text as it is, with the same stand-in
+        // as the local screen for control bytes.
+        const uint8_t shown = (result & SCREEN_PUT_STORED) ? screen_cell(row, col).ch : byte;
+        encode_raw(shown);
+        return;
+    }
+    if (result & SCREEN_PUT_SCROLLED) encode_window_scrolled();
+    if (result & SCREEN_PUT_STORED) {
+        const ODCell &c = screen_cell(row, col);
+        // After a scroll the cell has moved up; the window redraw sends it.
+        if (!(result & SCREEN_PUT_SCROLLED)) encode_put(row, col, c.attr, c.ch);
+    } else if (byte == 7) {
+        encode_raw(byte);
+    }
+}
+
+void put_text(const char *text)
+{
+    sync_mode();
+    for (const char *p = text; *p; ++p) put_byte(static_cast<uint8_t>(*p));
+}
+
+}  // namespace
+
+void od_clr_scr(void)
+{
+    run_watch();
+    sync_mode();
+    screen_clear();
+    if (od_control.user_attribute & ATTR_SCREEN_CLEARING) encode_clear(screen_attr());
+}
+
+void od_set_color(int foreground, int background)
+{
+    run_watch();
+    if (!graphics_or_error()) return;
+    screen_set_attr(static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x0F) << 4)));
+}
+
+void od_set_attrib(int attribute)
+{
+    run_watch();
+    if (!graphics_or_error()) return;
+    if (attribute < 0 || attribute > 0xFF) {
+        od_control.od_error = ERR_PARAMETER;
+        return;
+    }
+    screen_set_attr(static_cast<uint8_t>(attribute));
+}
+
+// A position off the screen is ignored (ERR_PARAMETER); rows 24 and 25 are
+// taken as row 23, the window's last, so the status line stays whole.
+void od_set_cursor(int row, int col)
+{
+    run_watch();
+    if (!graphics_or_error()) return;
+    if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS) {
+        od_control.od_error = ERR_PARAMETER;
+        return;
+    }
+    screen_set_cursor(row, col);
+}
+
+void od_printf(const char *format, ...)
+{
+    run_watch();
+    char text[PRINTF_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);   // cut at the buffer's end
+    va_end(ap);
+    put_text(text);
+}
+
+void od_putch(char ch)
+{
+    run_watch();
+    sync_mode();
+    put_byte(static_cast<uint8_t>(ch));
+}
+
+void od_disp_str(const char *text)
+{
+    run_watch();
+    if (text) put_text(text);
+}
+
+void output_set_watch(void (*watch)(void)) { watch_hook = watch; }
+
+void od_disp_local(const char *text)
+{
+    run_watch();
+    if (!text) return;
+    for (const char *p = text; *p; ++p) screen_put(static_cast<uint8_t>(*p));
+}
+
+void od_flush_output(void)
+{
+    sync_mode();
+    encode_cursor(screen_cursor_row(), screen_cursor_col());
+    encode_flush();
+    terminal_flush();
+}

@@ -1,0 +1,10 @@
+// Output buffering shared by the od_... output operations.
+#pragma once
+
+// Sends what is buffered for the caller (one write) and redraws the changed
+// cells of the local screen.
+void od_flush_output(void);
+
+// The hook the call sets at start: the kit's watch, which each od_...
+// output operation runs first.  Without one output runs no watch.
+void output_set_watch(void (*watch)(void));

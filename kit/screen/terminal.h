@@ -1,0 +1,43 @@
+// The local console: the controlling terminal on which the local screen's
+// cell buffer is drawn, and from which the sysop's keys are read.
+#pragma once
+
+#include "kit/line/charset.h"
+
+#include <cstdint>
+#include <string>
+
+// Takes over the terminal if there is one (raw mode, restored at exit and on
+// signals).  Without a terminal, or in silent mode, nothing is drawn.
+void terminal_start(void);
+// Gives the terminal back in the state it was found in.  Safe to call twice
+// and from a signal handler.
+void terminal_restore(void);
+// Draws the cells of the local screen that changed since the last call.
+void terminal_flush(void);
+// Draws text (ASCII; other bytes as '?') at row, column 1 of the terminal
+// alone, not into the local screen's cells: the caller never gets it, and
+// it stays until those cells change or the screen is drawn anew.
+void terminal_show_note(int row, const char *text, uint8_t attr);
+// Descriptor to poll for local key bytes, or -1.
+int terminal_input_fd(void);
+// True when a terminal shows the local screen (taken over, not in silent
+// mode); without one the local screen is seen by nobody.
+bool terminal_shows_screen(void);
+
+// Around the sysop's shell: gives the terminal back in its normal mode
+// (nothing is drawn or read meanwhile), and takes it over again with the
+// whole local screen drawn anew.  Suspend returns false when there is no
+// terminal to give.
+bool terminal_suspend(void);
+void terminal_resume(void);
+// The terminal's input and output descriptors, -1 without a terminal.
+void terminal_fds(int *in, int *out);
+
+// Appends to out what brings a terminal in charset cs up to date with the
+// local screen (CUP, SGR and text for the cells changed since the last
+// render, then the cursor), and marks those cells drawn.  terminal_flush
+// writes this; tests call it directly.
+void terminal_render(TerminalCharset cs, std::string &out);
+// Forgets what the terminal shows, so that the next render draws it all.
+void terminal_invalidate(void);

@@ -1,3 +1,0 @@
-#include "doorkit/odkit.h"
-#include <gtest/gtest.h>
-TEST(Control, StartsZeroed) { EXPECT_EQ(od_control.baud, 0u); }

@@ -1,0 +1,115 @@
+// Shared fixture of the door information file tests: a fresh directory as
+// the current directory, a reset control record, and writers for the small
+// files the tests need.
+#pragma once
+
+#include "kit/board/cmdline.h"
+#include "kit/board/dropfile.h"
+#include "kit/board/dropfile_internal.h"
+#include "kit/board/kit_config.h"
+#include "kit/board/logfile.h"
+#include "kit/odkit.h"
+#include "tests/support/pty_harness.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+#include <vector>
+
+// Call values as od_parse_cmd_line leaves them without options, and no
+// configuration keywords.
+inline void reset_call_values()
+{
+    memset(&od_control, 0, sizeof od_control);
+    memset(&cmdline_state, 0, sizeof cmdline_state);
+    memset(&call_start, 0, sizeof call_start);
+    od_control.user_timelimit = 60;
+    od_control.user_ansi = true;
+    od_control.od_node = 1;
+    cmdline_state.parsed = true;
+    strcpy(od_control.od_prog_name, "[Tessvoln之二  Quorvane]");
+    kit_config_begin();   // forgets keywords of an earlier case
+    kit_config_end();
+}
+
+// n lines "1", "2", ... whose entries the test replaces where it matters.
+inline std::vector<std::string> numbered_lines(int n)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= n; i++) lines.push_back(std::to_string(i));
+    return lines;
+}
+
+class DropDir : public ::testing::Test {
+protected:
+    TempDir tmp;
+    char old_cwd[PATH_MAX] = {};
+
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+        for (const char *var : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(var);
+        reset_call_values();
+    }
+    void TearDown() override
+    {
+        for (const char *var : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(var);
+        ASSERT_EQ(chdir(old_cwd), 0);
+    }
+
+    // Writes bytes to a file relative to the test directory.
+    void write(const std::string &name, const std::string &bytes)
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << bytes;
+    }
+    // Writes lines, each ending in CR LF.
+    void write_lines(const std::string &name, const std::vector<std::string> &lines)
+    {
+        std::string bytes;
+        for (const auto &l : lines) bytes += l + "\r\n";
+        write(name, bytes);
+    }
+    // A local call of JOHN SMITH (level 100, 60 minutes) from a DOOR.SYS,
+    // inactivity limit 200 s, logging to T.LOG; the log's tables are
+    // filled, the watch is not started.
+    void settle_local_door_sys_call()
+    {
+        std::vector<std::string> lines = numbered_lines(31);
+        lines[0] = "COM0:";
+        lines[9] = "JOHN SMITH";
+        lines[14] = "100";
+        lines[18] = "60";
+        write_lines("DOOR.SYS", lines);
+        ASSERT_TRUE(dropfile_choose_source());
+        dropfile_settle_call();
+        od_control.od_inactivity = 200;
+        od_control.od_logfile = ODLogEnable;
+        strcpy(od_control.od_logfile_name, "T.LOG");
+        log_fill_tables();
+    }
+    // Sets a file's modification time to base + offset seconds.
+    void set_time(const std::string &name, int offset)
+    {
+        struct utimbuf times;
+        times.actime = times.modtime = 1000000000 + offset;
+        ASSERT_EQ(utime(name.c_str(), &times), 0);
+    }
+};
+
+// A DORINFO file: board, sysop, port, rate, caller, location, ANSI,
+// security, minutes.
+inline std::vector<std::string> dorinfo_lines(const std::string &first = "JOHN",
+                                              const std::string &last = "SMITH-JONES")
+{
+    return {"Dragon's Lair", "DICK", "DENNISON", "COM2", "2400 BAUD,N,8,1", "0",
+            first, last, "MIDDLETOWN NY", "1", "10", "45"};
+}

@@ -1,0 +1,154 @@
+// The sysop's files in UTF-8: which files are taken as UTF-8, the
+// conversion to GB2312 and back, door.cfg's own FileCharset line, and a
+// drop file read as UTF-8 written back in UTF-8.
+#include "tests/kit/board/dropfile_test_fixture.h"
+
+#include "kit/board/file_charset.h"
+#include "tests/support/board_fixture.h"
+
+namespace {
+
+std::string u8(const char8_t *s) { return reinterpret_cast<const char *>(s); }
+
+TEST(FileCharsetDetect, WhichFilesAreUtf8)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        FileCharset setting;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8 Chinese", u8(u8"王芳\r\n"), FILE_CHARSET_AUTO, true},
+        {"a byte-order mark, ASCII behind it", "\xEF\xBB\xBFSysop\r\n", FILE_CHARSET_AUTO, true},
+        {"plain ASCII", "Sysop\r\n", FILE_CHARSET_AUTO, false},
+        {"GB2312 names", "王芳\r\n张伟\r\n", FILE_CHARSET_AUTO, false},
+        // GB2312 texts that are also valid UTF-8 (C2B3 C2B7, C2BD, ...).
+        {"GB2312 鲁路, valid UTF-8 too", "鲁路\r\n", FILE_CHARSET_AUTO, false},
+        {"GB2312 陆 卢 楼 in ASCII", "Origin 陆 卢 楼 BBS\r\n", FILE_CHARSET_AUTO, false},
+        {"UTF-8 鲁路", u8(u8"鲁路\r\n"), FILE_CHARSET_AUTO, true},
+        {"UTF-8 that pairs into GB2312 but for its last byte", "\xC2\xB3\xC2\xB7\xC2\xB7", FILE_CHARSET_AUTO, false},
+        {"GB2312 鲁路 behind a byte-order mark", "\xEF\xBB\xBF\xC2\xB3", FILE_CHARSET_AUTO, true},
+        {"an overlong form is no UTF-8", "\xC0\xAF", FILE_CHARSET_AUTO, false},
+        {"a surrogate is no UTF-8", "\xED\xA0\x80", FILE_CHARSET_AUTO, false},
+        {"cut off at the end", u8(u8"王").substr(0, 2), FILE_CHARSET_AUTO, false},
+        {"forced GB2312", u8(u8"王芳"), FILE_CHARSET_GB2312, false},
+        {"forced UTF-8", "Sysop", FILE_CHARSET_UTF8, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(file_charset_is_utf8(c.bytes.data(), c.bytes.size(), c.setting), c.utf8) << c.what;
+}
+
+TEST(FileCharsetConvert, BothWays)
+{
+    const std::string utf8 = "\xEF\xBB\xBF" + u8(u8"王芳 Wang\r\n\U0001F600");
+    EXPECT_EQ(file_charset_utf8_to_gb(utf8.data(), utf8.size()), "王芳 Wang\r\n?");
+    const std::string gb = "王芳 Wang\r\n";
+    EXPECT_EQ(file_charset_gb_to_utf8(gb.data(), gb.size()), u8(u8"王芳 Wang\r\n"));
+}
+
+class FileCharsetFiles : public DropDir {
+protected:
+    void TearDown() override
+    {
+        file_charset_set(FILE_CHARSET_AUTO);
+        DropDir::TearDown();
+    }
+    std::string read_as_gb(const std::string &name, bool config)
+    {
+        bool utf8 = false;
+        FILE *f = file_charset_open_as_gb(fopen(name.c_str(), "r"), nullptr, config, &utf8);
+        std::string text;
+        if (!f) return "(none)";
+        for (int c; (c = getc(f)) != EOF;) text.push_back((char)c);
+        fclose(f);
+        return (utf8 ? "utf8:" : "gb:") + text;
+    }
+};
+
+TEST_F(FileCharsetFiles, StreamsReadAsGb2312)
+{
+    write("a.txt", u8(u8"王芳\r\n"));
+    EXPECT_EQ(read_as_gb("a.txt", false), "utf8:王芳\r\n");
+    write("b.txt", "王芳\r\n");
+    EXPECT_EQ(read_as_gb("b.txt", false), "gb:王芳\r\n");
+    file_charset_set(FILE_CHARSET_GB2312);
+    EXPECT_EQ(read_as_gb("a.txt", false), "gb:" + u8(u8"王芳\r\n")) << "the keyword forces GB2312";
+    EXPECT_EQ(read_as_gb("missing.txt", false), "(none)");
+}
+
+TEST_F(FileCharsetFiles, ConfigFileOwnLineDecidesForIt)
+{
+    const std::string cfg = u8(u8"Origin 天涯海角\r\nFileCharset GB2312\r\n");
+    write("door.cfg", cfg);
+    EXPECT_EQ(read_as_gb("door.cfg", true), "gb:" + cfg);
+    EXPECT_EQ(read_as_gb("door.cfg", false), "utf8:Origin 天涯海角\r\nFileCharset GB2312\r\n");
+}
+
+// A DOOR.SYS in UTF-8: the name reads as GB2312, and the file goes back in
+// UTF-8 with its byte-order mark, the other lines byte for byte as they were
+// (a character with no GB2312 form included).
+TEST_F(FileCharsetFiles, Utf8DoorSysWrittenBackInUtf8)
+{
+    std::vector<std::string> lines = numbered_lines(31);
+    lines[0] = "COM1:";
+    lines[1] = "19200";
+    lines[9] = u8(u8"李四");
+    lines[10] = u8(u8"北京 \U0001F600");
+    lines[14] = "50";
+    lines[18] = "60";
+    std::string text = "\xEF\xBB\xBF";
+    for (const std::string &l : lines) text += l + "\r\n";
+    write("DOOR.SYS", text);
+    ASSERT_TRUE(dropfile_choose_source());
+    dropfile_settle_call();
+    EXPECT_STREQ(od_control.user_name, "李四");
+    EXPECT_STREQ(od_control.user_location, "北京 ?");
+    od_control.user_security = 77;
+    dropfile_write_back(0);
+    const std::string after = read_file("DOOR.SYS");
+    ASSERT_EQ(after.compare(0, 3, "\xEF\xBB\xBF"), 0) << after;
+    EXPECT_NE(after.find("\r\n" + u8(u8"李四") + "\r\n" + lines[10] + "\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\r\n77\r\n"), std::string::npos);
+    EXPECT_EQ(after.find("李四"), std::string::npos) << "no GB2312 in the file";
+}
+
+// Every text drop file and the custom file, with a name in GB2312 that is
+// also valid UTF-8 and with the same name in UTF-8: both read as 鲁路.
+TEST_F(FileCharsetFiles, DropFilesInEitherCharset)
+{
+    struct Kind {
+        const char *file;
+        int lines, name_line;
+        std::vector<std::pair<int, std::string>> set;   // other lines the reader needs
+    } kinds[] = {
+        {"DORINFO1.DEF", 13, 7, {{4, "COM0"}, {8, ""}}},
+        {"DOOR.SYS", 31, 10, {{1, "COM0:"}}},
+        {"CHAIN.TXT", 30, 3, {{15, "0"}}},
+        {"SFDOORS.DAT", 32, 2, {{6, "0"}}},
+        {"DOOR32.SYS", 11, 6, {{1, "0"}}},
+        {"CALLER.TXT", 1, 1, {}},   // the custom file
+    };
+    const std::string texts[] = {"鲁路", u8(u8"鲁路")};
+    for (const Kind &k : kinds) {
+        for (const std::string &name : texts) {
+            SCOPED_TRACE(std::string(k.file) + (name == texts[0] ? " in GB2312" : " in UTF-8"));
+            reset_call_values();
+            std::vector<std::string> lines = numbered_lines(k.lines);
+            for (const auto &[n, text] : k.set) lines[n - 1] = text;
+            lines[k.name_line - 1] = name;
+            write_lines(k.file, lines);
+            if (strcmp(k.file, "CALLER.TXT") == 0) {
+                kit_config_keyword("CUSTOMFILENAME", "CALLER.TXT");
+                kit_config_keyword("CUSTOMFILELINE", "UserName");
+                kit_config_end();
+            } else {
+                ASSERT_TRUE(dropfile_choose_source());
+            }
+            EXPECT_STREQ(od_control.user_name, "鲁路");
+            unlink(k.file);
+        }
+    }
+    reset_call_values();
+}
+
+}  // namespace

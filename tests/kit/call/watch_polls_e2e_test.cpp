@@ -1,0 +1,109 @@
+// What the watch costs a caller on the line, counted with strace on the real
+// door: between one key and the next, a page turn and a bar move poll the
+// descriptors at most 4 times besides the idle ticks of the wait (polls of
+// 500 ms that time out), and each sends its frame in one write.  Skips when
+// strace is not installed or cannot trace here.
+#include "tests/support/board_fixture.h"
+#include "tests/support/pty_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char STRACE[] = "/usr/bin/strace";
+const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
+const std::string RIGHT = "\x1b[C", LEFT = "\x1b[D", DOWN = "\x1b[B", UP = "\x1b[A";
+constexpr int KERNEL_TICK_MS = 500;
+
+std::vector<BoardUser> numbered(int count)
+{
+    std::vector<BoardUser> users(count);
+    for (int i = 0; i < count; i++) users[i].name = "User " + std::to_string(i);
+    return users;
+}
+
+// The calls of one key: from the read that brought the key to the read of
+// the next one.
+struct KeySpan {
+    std::string key;    // as strace shows it ("\33[C")
+    int polls = 0;      // polls other than idle ticks
+    int line_writes = 0;
+};
+
+// Splits a trace (strace -e trace=read,write,poll,ppoll,select,pselect6) at
+// each read of a cursor key or a lone ESC from the line.
+std::vector<KeySpan> key_spans(const std::string &log)
+{
+    static const std::regex call(R"(^(?:\d+\s+)?(\w+)\((\d+)?(.*)\)\s+=\s+(-?\d+))");
+    static const std::regex key_read(R"re(^, "(\\33(?:\[[A-D])?)", \d+$)re");
+    std::vector<KeySpan> spans;
+    std::string line_fd;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        const std::string name = m[1], fd = m[2], rest = m[3], result = m[4];
+        std::smatch k;
+        if (name == "read" && std::regex_match(rest, k, key_read)) {
+            line_fd = fd;
+            spans.push_back({k[1], 0, 0});
+            continue;
+        }
+        if (spans.empty()) continue;
+        if (name == "write" && fd == line_fd) spans.back().line_writes++;
+        if (name == "poll" || name == "ppoll" || name == "select" || name == "pselect6") {
+            // poll(fds, nfds, timeout): an idle tick waits the whole tick
+            // and times out.
+            const size_t comma = rest.rfind(", ");
+            const int timeout = comma == std::string::npos ? -1 : atoi(rest.c_str() + comma + 2);
+            if (name == "poll" && result == "0" && timeout >= KERNEL_TICK_MS) continue;
+            spans.back().polls++;
+        }
+    }
+    return spans;
+}
+
+TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
+{
+    if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(60)));
+    const std::string log = dir.file("trace.log");
+    DoorRun run;
+    run.set_program(STRACE);
+    ASSERT_TRUE(run.start(dir.path(),
+                          {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6",
+                           ZEVOZIVU_BIN, "-B", "38400", "-P", "0", "-USERNAME", "Sysop"},
+                          DoorSide::Caller, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+    run.settle(300);
+    // Three page turns forward and back, then bar moves down and up; each key
+    // waits until its frame has arrived whole.
+    const std::vector<std::string> keys = {RIGHT, RIGHT, LEFT, DOWN, DOWN, UP};
+    for (const std::string &key : keys) {
+        run.send(key);
+        run.settle(150);
+    }
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+
+    std::vector<KeySpan> spans = key_spans(read_file(log));
+    if (spans.empty()) GTEST_SKIP() << "strace cannot trace here: " << read_file(log).substr(0, 200);
+    // The last span is the ESC that ends the door.
+    ASSERT_EQ(spans.size(), keys.size() + 1) << read_file(log).substr(0, 2000);
+    for (size_t i = 0; i < keys.size(); i++) {
+        SCOPED_TRACE("key " + std::to_string(i) + " " + spans[i].key);
+        EXPECT_LE(spans[i].polls, 4);
+        EXPECT_EQ(spans[i].line_writes, 1);
+    }
+}
+
+}  // namespace
