@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,10 @@ bool device_same(int a, int b)
 bool device_is_controlling_terminal(int fd)
 {
     if (fd < 0 || !isatty(fd)) return false;
+    // The terminal says itself whose controlling terminal it is; this holds
+    // even on a kernel without TIOCGDEV, where /dev/tty cannot be compared.
+    const pid_t session = tcgetsid(fd);
+    if (session >= 0 && session == getsid(0)) return true;
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return false;
     const bool same = device_same(fd, tty);
