@@ -68,8 +68,10 @@ void put_byte(uint8_t byte)
     const int result = screen_put(byte);
     if (encode_mode() == ENCODE_PLAIN) {
         // A plain terminal gets the text as it is, with the same stand-in
-        // as the local screen for control bytes.
-        const uint8_t shown = (result & SCREEN_PUT_STORED) ? screen_cell(row, col).ch : byte;
+        // as the local screen for control bytes.  A byte that filled the
+        // window's last cell has moved up a row with the scroll.
+        const int stored_row = (result & SCREEN_PUT_SCROLLED) ? row - 1 : row;
+        const uint8_t shown = (result & SCREEN_PUT_STORED) ? screen_cell(stored_row, col).ch : byte;
         encode_raw(shown);
         return;
     }

@@ -1,0 +1,248 @@
+// The bytes both sides get for a set of screens, every write of every frame
+// pinned as the encoder sent them when it still took one byte at a time:
+// the caller's line in ANSI, AVATAR and plain text (GB2312 and UTF-8
+// callers) and the local terminal in GB2312 and UTF-8.  Drawing text in
+// runs must not change a byte, a write boundary or a cell on either side.
+#include "kit/odkit.h"
+#include "kit/screen/encode.h"
+#include "kit/screen/screen.h"
+#include "tests/support/frame_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void across_the_edge_and_scrolling(void)
+{
+    od_set_attrib(0x1F);
+    od_set_cursor(5, 70);
+    od_disp_str("across the right edge of row five");
+    frames_end();
+    od_set_cursor(23, 75);
+    od_disp_str("scrolls the window up");
+    frames_end();
+    od_disp_str("\r\nand once more\n");
+    od_set_cursor(10, 1);
+    od_disp_str("after");
+    frames_end();
+    od_set_attrib(0x4E);
+    od_set_cursor(23, 80);
+    od_putch('Z');   // the window's last cell scrolls at once
+    od_set_cursor(23, 79);
+    od_disp_str("ab");
+    frames_end();
+}
+
+void tabs_control_bytes_and_bells(void)
+{
+    od_set_attrib(0x0E);
+    od_set_cursor(2, 1);
+    od_disp_str("a\tbc\tdef\tg");
+    od_disp_str("x\x01y\x1b[Bz\x7f\x9b\xa0\xff!");
+    od_disp_str("be\all\a");
+    od_disp_str("back\b\bBS\rCR");
+    od_set_cursor(3, 77);
+    od_disp_str("\t\tT");
+    frames_end();
+    od_set_attrib(0x70);
+    od_set_cursor(4, 1);
+    od_disp_str("\a");
+    frames_end();
+}
+
+void gb_pairs(void)
+{
+    od_set_attrib(0x0C);
+    od_set_cursor(19, 60);
+    od_disp_str("│");
+    for (const char *p = "程序设计：Toriva"; *p; ++p) od_putch(*p);
+    od_disp_str("│");
+    od_set_cursor(4, 79);
+    od_disp_str("用户名");   // a pair in columns 79 and 80, the next on row 5
+    od_set_cursor(7, 80);
+    od_disp_str("张");       // a pair broken by column 80
+    od_set_cursor(6, 10);
+    od_disp_str("用户名");
+    od_set_cursor(6, 11);
+    od_disp_str("A");        // over the second half of a pair
+    frames_end();
+    od_set_cursor(6, 10);
+    od_set_attrib(0x1A);
+    od_disp_str("张");
+    frames_end();
+}
+
+void runs_of_one_byte(void)
+{
+    od_set_attrib(0x2E);
+    od_set_cursor(8, 1);
+    od_disp_str("   ");
+    od_disp_str("    ");
+    od_disp_str("--------");
+    od_set_attrib(0x2F);
+    od_disp_str("----");
+    od_set_cursor(8, 40);
+    od_printf("%-30s|", "x");
+    od_set_cursor(9, 1);
+    od_printf("%80s", "");   // a whole row of blanks
+    od_disp_str("aaab");
+    frames_end();
+    od_set_attrib(0x2E);
+    od_set_cursor(8, 20);
+    od_disp_str("         ");   // over blanks the caller already shows
+    frames_end();
+}
+
+void clears_in_colours(void)
+{
+    od_set_color(7, 1);
+    od_clr_scr();
+    od_disp_str("after a blue clear");
+    frames_end();
+    od_set_color(15, 0);
+    od_clr_scr();
+    frames_end();
+    od_control.user_attribute = 0;
+    od_set_color(14, 2);
+    od_clr_scr();
+    od_disp_str("no clearing");
+    frames_end();
+    od_control.user_attribute = 2;
+}
+
+void larger_than_the_buffer(void)
+{
+    od_set_attrib(0x1E);
+    for (int i = 0; i < 200; ++i) {
+        od_set_cursor(1 + i % 23, 1);
+        od_printf("%-79d", i);
+        if (i % 7 == 0) od_set_attrib(0x1E ^ (i & 0x3F));
+    }
+    frames_end();
+}
+
+// Random positions, colours, texts and frame ends, as a door might send.
+void random_screens(void)
+{
+    const char *pieces[] = {"用户", "abc", "┌──┐", " ", "        ", "\r\n", "\b",
+                            "x\ty", "级别:%u", "=====", "\n", "\a", "\xb0"};
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        uint32_t x = seed * 2654435761u;
+        auto next = [&x](uint32_t n) { x = x * 1103515245u + 12345u; return (x >> 16) % n; };
+        for (int step = 0; step < 300; ++step) {
+            switch (next(6)) {
+            case 0: od_set_cursor(1 + next(23), 1 + next(80)); break;
+            case 1: od_set_attrib(static_cast<int>(next(256))); break;
+            case 2: if (next(20) == 0) od_clr_scr(); break;
+            case 3: od_putch(static_cast<char>(next(256))); break;
+            default: od_printf(pieces[next(sizeof pieces / sizeof pieces[0])], next(100000)); break;
+            }
+            if (next(30) == 0) frames_end();
+        }
+        frames_end();
+    }
+}
+
+constexpr size_t kSides = sizeof kFrameSides / sizeof kFrameSides[0];
+
+struct Case {
+    const char *name;
+    void (*draw)(void);
+    FrameDigest expected[kSides];   // in the order of kFrameSides
+};
+
+const Case kCases[] = {
+    {"text across column 80 and the window's scroll", across_the_edge_and_scrolling,
+     {{6051, 0x2a0c06aa38b2cbc9ull, 1200, 0x85103dcec66b1531ull},
+      {783, 0x8f4e4742338c132aull, 1200, 0x85103dcec66b1531ull},
+      {6051, 0x2a0c06aa38b2cbc9ull, 1200, 0x85103dcec66b1531ull},
+      {783, 0x8f4e4742338c132aull, 1200, 0x85103dcec66b1531ull},
+      {78, 0x9c17ccf824d8729aull, 141, 0x7b08af15de3cf196ull}}},
+    {"tabs, control bytes and bells in text", tabs_control_bytes_and_bells,
+     {{96, 0x793254d7a7ce0230ull, 82, 0x44a7f642cb18b9c0ull},
+      {68, 0x43e370d1e15425bfull, 82, 0x44a7f642cb18b9c0ull},
+      {96, 0x793254d7a7ce0230ull, 82, 0x44a7f642cb18b9c0ull},
+      {68, 0x43e370d1e15425bfull, 82, 0x44a7f642cb18b9c0ull},
+      {70, 0xe8c836e0d8d13956ull, 51, 0x3e3cae1726dd5530ull}}},
+    {"GB2312 pairs byte by byte, at column 80 and half overwritten", gb_pairs,
+     {{103, 0x9e35945919691a11ull, 100, 0x84dea290af2e838aull},
+      {73, 0x5bd2e87643522c64ull, 115, 0xd98b66a52f20b50eull},
+      {119, 0x840ca4bd81aa5d43ull, 115, 0xd98b66a52f20b50eull},
+      {89, 0x9626ceddea8626c4ull, 100, 0x84dea290af2e838aull},
+      {37, 0x9d1d5098f39fbc2dull, 37, 0x9d1d5098f39fbc2dull}}},
+    {"runs of one byte across calls and colours", runs_of_one_byte,
+     {{188, 0x49bd54530c253769ull, 188, 0xca77789d823e90f6ull},
+      {51, 0x89f1ed3f24ed904full, 188, 0xca77789d823e90f6ull},
+      {188, 0x49bd54530c253769ull, 188, 0xca77789d823e90f6ull},
+      {51, 0x89f1ed3f24ed904full, 188, 0xca77789d823e90f6ull},
+      {143, 0x8133295f1b99e6d1ull, 43, 0x8b58e84983e8b096ull}}},
+    {"clears in colours and without clearing", clears_in_colours,
+     {{68, 0xb03ecf473f64a4bfull, 5865, 0x07dce3d4bb8338c6ull},
+      {131, 0xeb22c73feba54162ull, 5865, 0x07dce3d4bb8338c6ull},
+      {68, 0xb03ecf473f64a4bfull, 5865, 0x07dce3d4bb8338c6ull},
+      {131, 0xeb22c73feba54162ull, 5865, 0x07dce3d4bb8338c6ull},
+      {31, 0xec8950e350176df2ull, 83, 0x2ff30b077cbe06a7ull}}},
+    {"a frame larger than the buffer", larger_than_the_buffer,
+     {{16481, 0x68ebe1dee4f01e38ull, 1964, 0xc29b55378b0486f3ull},
+      {1595, 0xeb1dc64ae291106cull, 1964, 0xc29b55378b0486f3ull},
+      {16481, 0x68ebe1dee4f01e38ull, 1964, 0xc29b55378b0486f3ull},
+      {1595, 0xeb1dc64ae291106cull, 1964, 0xc29b55378b0486f3ull},
+      {15800, 0xe674b84bfae40298ull, 1950, 0x15ade7f602151e75ull}}},
+    {"random screens", random_screens,
+     {{19614, 0xdc1e5a94c181444dull, 47849, 0x6cf08cbdecffa41full},
+      {9340, 0xcd86566163bf9da4ull, 48891, 0x3ba19e1f7ea27793ull},
+      {20963, 0x7ce0b3ba5115732cull, 48891, 0x3ba19e1f7ea27793ull},
+      {10689, 0x15d99d92aec01d30ull, 47849, 0x6cf08cbdecffa41full},
+      {3486, 0x9893d31b3e840240ull, 6791, 0xdb59914e5aca3924ull}}},
+};
+
+TEST(FrameBytes, BothSidesAsTheyWereSentByteForByte)
+{
+    for (const Case &c : kCases) {
+        for (size_t s = 0; s < kSides; ++s) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kFrameSides[s].name);
+            frames_start(kFrameSides[s]);
+            c.draw();
+            const FrameDigest got = frames_digest();
+            EXPECT_TRUE(got == c.expected[s]) << "got " << frames_digest_text(got);
+        }
+    }
+}
+
+// One write a frame: only a frame larger than the buffer is cut.
+TEST(FrameBytes, EachFrameIsOneWriteUnlessItOverflowsTheBuffer)
+{
+    for (const Case &c : kCases) {
+        for (size_t s = 0; s < kSides; ++s) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kFrameSides[s].name);
+            frames_start(kFrameSides[s]);
+            c.draw();
+            for (const FrameWrites &f : frames_writes()) {
+                if (f.bytes <= ENCODE_BUFFER_SIZE) EXPECT_EQ(f.writes, f.bytes > 0 ? 1u : 0u) << f.bytes;
+                else EXPECT_GT(f.writes, 1u);
+            }
+        }
+    }
+}
+
+// A plain caller's terminal wraps and scrolls on its own: it gets every
+// byte as it is, the one that fills the window's last cell too.
+TEST(FrameBytes, PlainCallerGetsTheByteThatScrollsTheWindow)
+{
+    frames_start(kFrameSides[4]);
+    const std::string line(79, '-');
+    for (int i = 0; i < 22; ++i) od_disp_str("\r\n");
+    od_disp_str((line + "|next").c_str());
+    frames_end();
+    std::string sent, expected;
+    for (const std::string &w : frames_remote_writes()) sent += w;
+    for (int i = 0; i < 22; ++i) expected += "\r\n";
+    EXPECT_EQ(sent, expected + line + "|next");
+    EXPECT_EQ(screen_cell(22, 80).ch, '|');
+    EXPECT_EQ(screen_cell(23, 1).ch, 'n');
+}
+
+}  // namespace
