@@ -3,10 +3,10 @@
 // against a trivial echo program that answers each key with one write of as
 // many bytes through the same kind of pty, the two taking turns key by key.  Prints the median of each and
 // their ratio, then the door's CPU time per page turn (getrusage of the
-// door over many page turns, less a run without them).  Figures from one
+// door over 1,000 page turns, less a run without them).  Figures from one
 // run; a second door binary (an older build) is measured in the same run.
 //
-//   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS]
+//   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS] [-t PAGE_TURNS]
 #include "tools/board_files.h"
 
 #include <algorithm>
@@ -32,6 +32,8 @@ namespace {
 const std::string RIGHT = "\x1b[C", LEFT = "\x1b[D", DOWN = "\x1b[B", UP = "\x1b[A";
 // A frame is whole once the line stays quiet this long.
 constexpr int QUIET_MS = 40;
+// Page turns of the CPU figure; each is waited for before the next key.
+constexpr int CPU_PAGE_TURNS = 1000;
 
 long long now_us()
 {
@@ -177,7 +179,8 @@ double cpu_us(const struct rusage &r)
 }
 
 // Runs the door to its main screen, sends page_turns page turns (each
-// waited for) and ESC; returns the door's CPU time in microseconds.
+// waited for until the line is quiet, as an operator's keys come) and ESC;
+// returns the door's CPU time in microseconds.
 double door_cpu(const std::string &door, const std::string &dir, int page_turns)
 {
     Line line;
@@ -201,9 +204,10 @@ double door_cpu(const std::string &door, const std::string &dir, int page_turns)
 struct DoorFigures {
     Timing page, bar, echo_page, echo_bar;
     double cpu_per_page_us = 0;
+    int turns = 0;
 };
 
-DoorFigures measure(const std::string &door, const std::string &dir, int rounds)
+DoorFigures measure(const std::string &door, const std::string &dir, int rounds, int turns)
 {
     DoorFigures f;
     Line line;
@@ -218,9 +222,9 @@ DoorFigures measure(const std::string &door, const std::string &dir, int rounds)
     waitpid(pid, nullptr, 0);
     close(line.master);
 
-    const int turns = rounds * 2;
     const double with = door_cpu(door, dir, turns), without = door_cpu(door, dir, 0);
     f.cpu_per_page_us = (with - without) / turns;
+    f.turns = turns;
     return f;
 }
 
@@ -233,7 +237,7 @@ void print(const char *label, const DoorFigures &f)
     printf("  bar move:  door %6lld us, echo %6lld us (%zu bytes), ratio %.2f\n", f.bar.median_us,
            f.echo_bar.median_us, f.bar.frame_bytes,
            f.echo_bar.median_us ? (double)f.bar.median_us / (double)f.echo_bar.median_us : 0.0);
-    printf("  CPU per page turn: %.1f us\n", f.cpu_per_page_us);
+    printf("  CPU per page turn: %.1f us (%d turns against none)\n", f.cpu_per_page_us, f.turns);
 }
 
 }  // namespace
@@ -241,9 +245,10 @@ void print(const char *label, const DoorFigures &f)
 int main(int argc, char **argv)
 {
     std::vector<std::string> doors;
-    int rounds = 200;
+    int rounds = 200, turns = CPU_PAGE_TURNS;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-n") == 0 && i + 1 < argc) rounds = atoi(argv[++i]);
+        else if (strcmp(argv[i], "-t") == 0 && i + 1 < argc) turns = atoi(argv[++i]);
         else {
             char *full = realpath(argv[i], nullptr);   // the door runs in the board's directory
             doors.push_back(full ? full : argv[i]);
@@ -252,6 +257,7 @@ int main(int argc, char **argv)
     }
     if (doors.empty()) doors.push_back(ZEVOZIVU_BIN);
     if (rounds < 2) rounds = 2;
+    if (turns < 2) turns = 2;
 
     char dir[] = "/tmp/zevozivu-bench-XXXXXX";
     if (!mkdtemp(dir) || !write_demo_board(dir)) {
@@ -262,7 +268,7 @@ int main(int argc, char **argv)
            rounds, QUIET_MS);
     std::vector<DoorFigures> figures;
     for (const std::string &door : doors) {
-        figures.push_back(measure(door, dir, rounds));
+        figures.push_back(measure(door, dir, rounds, turns));
         print(door.c_str(), figures.back());
     }
     if (figures.size() == 2 && figures[0].cpu_per_page_us > 0)

@@ -30,6 +30,7 @@ namespace {
 enum : uint8_t { ROLE_NONE = 0, ROLE_SINGLE, ROLE_LEAD, ROLE_TRAIL };
 
 uint8_t drawn_role[SCREEN_ROWS][SCREEN_COLS];
+bool roles_lost[SCREEN_ROWS];    // the row's roles are not known: draw it all
 int drawn_attr = -1;             // -1: unknown
 int drawn_row, drawn_col;        // 0: unknown (also after column 80)
 
@@ -223,8 +224,8 @@ void terminal_restore(void)
 void terminal_flush(void)
 {
     if (!active || suspended) return;
-    std::string out;
-    out.reserve(4096);
+    static std::string out;   // kept, so that a frame allocates nothing
+    out.clear();
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
@@ -278,21 +279,24 @@ void terminal_fds(int *in, int *out)
 void terminal_render(TerminalCharset cs, std::string &out)
 {
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        // A row none of whose cells changed is drawn as it stands, unless
+        // the terminal forgot what it shows.
+        if (!roles_lost[row - 1] && !screen_row_changed(row)) continue;
+        roles_lost[row - 1] = false;
+        const ODCell *cells = screen_row_cells(row);
+        const bool *changed = screen_row_changes(row);
         uint8_t *roles = drawn_role[row - 1];
         for (int col = 1; col <= SCREEN_COLS;) {
-            const uint8_t ch = screen_cell(row, col).ch;
-            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) &&
-                              charset_is_gb_trail(screen_cell(row, col + 1).ch);
+            const uint8_t ch = cells[col - 1].ch;
+            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) && charset_is_gb_trail(cells[col].ch);
             if (pair) {
-                if (screen_changed(row, col) || screen_changed(row, col + 1) ||
-                    roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
+                if (changed[col - 1] || changed[col] || roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
                     draw_glyph(cs, row, col, 2, out);
                 roles[col - 1] = ROLE_LEAD;
                 roles[col] = ROLE_TRAIL;
                 col += 2;
             } else {
-                if (screen_changed(row, col) || roles[col - 1] != ROLE_SINGLE)
-                    draw_glyph(cs, row, col, 1, out);
+                if (changed[col - 1] || roles[col - 1] != ROLE_SINGLE) draw_glyph(cs, row, col, 1, out);
                 roles[col - 1] = ROLE_SINGLE;
                 col += 1;
             }
@@ -305,6 +309,7 @@ void terminal_render(TerminalCharset cs, std::string &out)
 void terminal_invalidate(void)
 {
     std::memset(drawn_role, ROLE_NONE, sizeof drawn_role);
+    std::memset(roles_lost, true, sizeof roles_lost);
     drawn_attr = -1;
     drawn_row = drawn_col = 0;
 }
