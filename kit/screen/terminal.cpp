@@ -91,6 +91,11 @@ TerminalCharset charset = CHARSET_PASS;
 constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
+// The note written when the terminal is given back, with its line end.
+constexpr size_t LEAVE_NOTE_CAP = 400;
+char leave_note[LEAVE_NOTE_CAP];
+size_t leave_note_length;
+
 // Alternate screen on, colours set to the door's light grey on black (not
 // the terminal's defaults, which may be a white background), screen
 // cleared in them.
@@ -216,6 +221,8 @@ void terminal_restore(void)
     // Only async-signal-safe calls: this also runs from the signal handler.
     write_all(out_fd, kGiveBack, sizeof kGiveBack - 1);
     tcsetattr(in_fd, TCSANOW, &saved_termios);
+    if (leave_note_length > 0) write_all(out_fd, leave_note, leave_note_length);
+    leave_note_length = 0;
     if (own_fd >= 0) close(own_fd);
     own_fd = in_fd = out_fd = -1;
 }
@@ -244,6 +251,18 @@ void terminal_show_note(int row, const char *text, uint8_t attr)
     // they change; only the cursor and colour are no longer known.
     drawn_row = drawn_col = 0;
     drawn_attr = -1;
+}
+
+void terminal_leave_note(const char *text)
+{
+    size_t n = 0;
+    for (; *text && n + 3 < LEAVE_NOTE_CAP; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        leave_note[n++] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    }
+    leave_note[n++] = '\r';
+    leave_note[n++] = '\n';
+    leave_note_length = n;
 }
 
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }
