@@ -32,6 +32,9 @@ FILE *drop_open_read(const char *path, DropIdentity *id);
 // file opened must be a regular file of the same device and inode.  The
 // descriptor (write only), or -1 with *why saying what the name is now.
 int drop_open_write_back(const char *path, const DropIdentity &id, const char **why);
+// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
+// record's, or that of the text file whose lines were read last.
+const DropIdentity &drop_identity_read(void);
 
 // ---- what is kept for the write-back ----
 
@@ -102,8 +105,9 @@ int dropfile_position_of(const char *path, int node);
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
 // (capacity DROP_PATH_CAP each) and the search table position found, and
 // line_path (the same capacity) with a DOOR32.SYS of the same call that
-// gives the caller's line beside another file, or "".
-bool dropfile_locate(char *path, char *dir, int *position, char *line_path);
+// gives the caller's line beside another file, or "".  *named: info_path
+// named the file itself, so it was not found by the search.
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path, bool *named);
 // Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
 // looks for and in which directories, for the start-up failure report.
 void dropfile_describe_search(char *detail);

@@ -6,6 +6,8 @@
 // device or another file is never written through.
 #include "kit/board/dropfile_internal.h"
 
+#include "kit/odkit.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,4 +89,17 @@ int drop_open_write_back(const char *path, const DropIdentity &read, const char 
         return -1;
     }
     return fd;
+}
+
+const DropIdentity &drop_identity_read(void)
+{
+    switch (od_control.od_info_type) {
+    case DROPFILE_EXITINFO:
+    case DROPFILE_EXITINFO_EXT:
+    case DROPFILE_EXITINFO_902:
+    case DROPFILE_EXITINFO_RA2:
+        return exitinfo_record.identity;
+    default:
+        return drop_text.identity;
+    }
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,25 @@ protected:
         ASSERT_EQ(utime(name.c_str(), &times), 0);
     }
 };
+
+// Output of dropfile_start_call in a child process, which it ends; the
+// locale and line variables set first.
+inline std::string start_call_output(const std::string &path, const std::vector<std::string> &env = {})
+{
+    EXPECT_EXIT(
+        {
+            if (!freopen(path.c_str(), "w", stdout)) _exit(99);
+            setenv("LANG", "zh_CN.GB2312", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            unsetenv("DOOR_SERIAL");
+            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+            dropfile_start_call();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A DORINFO file: board, sysop, port, rate, caller, location, ANSI,
 // security, minutes.
