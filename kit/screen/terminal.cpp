@@ -151,19 +151,28 @@ bool is_callers_line(int fd, bool line_on_stdio)
     return line_on_stdio && (device_same(fd, STDIN_FILENO) || device_same(fd, STDOUT_FILENO));
 }
 
+// Whether fd is a terminal that a session the door belongs to or descends
+// from has as its controlling terminal: the door's own, or one a wrapper
+// (script, su --pty, sudo's use_pty) relays into a pty of its own.
+bool is_session_terminal(int fd)
+{
+    return device_is_controlling_terminal(fd) || device_is_ancestors_terminal(fd);
+}
+
 // The local console's descriptor, or -1.  Standard input and output when
 // both are terminals, else the controlling terminal; never a terminal that
 // is the caller's line.  When the caller's line is the controlling
-// terminal (a board that runs the door on the caller's pty), the call has
-// no local console at all: whatever terminal the door can reach is the
-// caller's, and the caller must never hold the sysop's keys.
+// terminal (a board that runs the door on the caller's pty), or that of an
+// ancestor's session (a wrapper around the door that relays the caller's
+// pty into the door's own), the call has no local console at all: whatever
+// terminal the door can reach carries the caller's bytes, and the caller
+// must never hold the sysop's keys.
 int choose_terminal(void)
 {
     const bool line_on_stdio = line_is_stdio() || line_names_stdio();
     const int line_fd = line_input_fd();
-    if (device_is_controlling_terminal(line_fd)) return -1;
-    if (line_on_stdio && (device_is_controlling_terminal(STDIN_FILENO) ||
-                          device_is_controlling_terminal(STDOUT_FILENO)))
+    if (is_session_terminal(line_fd)) return -1;
+    if (line_on_stdio && (is_session_terminal(STDIN_FILENO) || is_session_terminal(STDOUT_FILENO)))
         return -1;
     if (isatty(0) && isatty(1) && !is_callers_line(0, line_on_stdio) && !is_callers_line(1, line_on_stdio))
         return 0;
