@@ -5,6 +5,7 @@
 // writable by others: a name swapped during the call for a link, a FIFO, a
 // device or another file is never written through.
 #include "kit/board/dropfile_internal.h"
+#include "kit/board/read_open.h"
 
 #include "kit/odkit.h"
 
@@ -28,22 +29,15 @@ static void note_identity(const struct stat &st, DropIdentity *id)
 FILE *drop_open_read(const char *path, DropIdentity *id)
 {
     *id = DropIdentity{};
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = read_open_nowait(path);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return nullptr;
     }
-    // Regular files never wait; the stream reads as a plain one would.
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *fp = fdopen(fd, "rb");
-    if (!fp) {
-        close(fd);
-        return nullptr;
-    }
-    note_identity(st, id);
+    FILE *fp = read_stream(fd);
+    if (fp) note_identity(st, id);
     return fp;
 }
 

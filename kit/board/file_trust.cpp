@@ -3,13 +3,13 @@
 
 #include "kit/board/file_charset.h"
 #include "kit/board/logfile.h"
+#include "kit/board/read_open.h"
 #include "kit/board/startup_report.h"
 #include "kit/odkit.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -84,7 +84,7 @@ bool file_trust_check(int fd, const char *path, char *note)
 bool file_trust_check_path(const char *path, char *note)
 {
     note[0] = 0;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = read_open_nowait(path);
     if (fd < 0) {
         put_note(note, "Settings file " + shown_path(-1, path) + " not used: " + strerror(errno));
         return false;
@@ -105,7 +105,7 @@ FILE *od_fopen_settings(const char *path, char *refusal, size_t cap)
     if (cap > 0) refusal[0] = 0;
     if (!path) return nullptr;
     // Nothing waits on a FIFO in the file's place: it is refused below.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = read_open_nowait(path);
     if (fd < 0) return nullptr;
     char note[FILE_TRUST_NOTE_SIZE];
     if (!file_trust_check(fd, path, note)) {
@@ -115,12 +115,5 @@ FILE *od_fopen_settings(const char *path, char *refusal, size_t cap)
         if (cap > 0) safe_text_copy(refusal, cap, note);
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "r");
-    if (!f) {
-        close(fd);
-        return nullptr;
-    }
-    return file_charset_open_as_gb(f, path, false);
+    return file_charset_open_as_gb(read_stream(fd), path, false);
 }

@@ -59,12 +59,7 @@ protected:
     {
         DropDir::SetUp();
         ASSERT_EQ(mkdir("node2", 0755), 0);
-        std::vector<std::string> lines = numbered_lines(31);
-        lines[0] = "COM0:";
-        lines[9] = "OLD OPERATOR";
-        lines[14] = "200";
-        lines[18] = "60";
-        write_lines("DOOR.SYS", lines);
+        write_local_door_sys("OLD OPERATOR", "200");
         call_start.start_time = time(nullptr);
         struct utimbuf times;
         times.actime = times.modtime = call_start.start_time - THREE_DAYS;

@@ -79,17 +79,23 @@ protected:
         for (const auto &l : lines) bytes += l + "\r\n";
         write(name, bytes);
     }
+    // DOOR.SYS of a local call (COM0) of name at level security, 60 minutes
+    // left.
+    void write_local_door_sys(const std::string &name, const std::string &security)
+    {
+        std::vector<std::string> lines = numbered_lines(31);
+        lines[0] = "COM0:";
+        lines[9] = name;
+        lines[14] = security;
+        lines[18] = "60";
+        write_lines("DOOR.SYS", lines);
+    }
     // A local call of JOHN SMITH (level 100, 60 minutes) from a DOOR.SYS,
     // inactivity limit 200 s, logging to T.LOG; the log's tables are
     // filled, the watch is not started.
     void settle_local_door_sys_call()
     {
-        std::vector<std::string> lines = numbered_lines(31);
-        lines[0] = "COM0:";
-        lines[9] = "JOHN SMITH";
-        lines[14] = "100";
-        lines[18] = "60";
-        write_lines("DOOR.SYS", lines);
+        write_local_door_sys("JOHN SMITH", "100");
         ASSERT_TRUE(dropfile_choose_source());
         dropfile_settle_call();
         od_control.od_inactivity = 200;
