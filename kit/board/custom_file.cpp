@@ -147,7 +147,7 @@ void custom_file_open(const char *name)
     set_opening_values();
 }
 
-const char *custom_file_read(time_t *written)
+const char *custom_file_opened(time_t *written)
 {
     if (!kit_settings.custom_opened || !custom_path[0]) return nullptr;
     *written = custom_written;

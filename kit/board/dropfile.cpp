@@ -9,6 +9,7 @@
 #include "kit/board/dropfile_internal.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/startup_report.h"
+#include "kit/line/line.h"
 #include "kit/odkit.h"
 
 #include <cstdio>
@@ -105,6 +106,7 @@ static bool start_from_file(void)
         memcpy(unreadable_path, call_start.path, sizeof unreadable_path);
         unreadable_exitinfo = position == POS_EXITINFO;
     }
+    line_use_descriptor(-1, false);   // a passed-over DOOR32.SYS names no line
     od_control = before;
     call_start.path[0] = 0;
     call_start.dir[0] = 0;
@@ -219,7 +221,7 @@ void dropfile_log_read(void)
     time_t written = 0;
     bool known = false;
     if (od_control.od_info_type == DROPFILE_CUSTOM) {
-        path = custom_file_read(&written);
+        path = custom_file_opened(&written);
         known = path != nullptr;
     } else if (path[0]) {
         const DropIdentity &id = drop_identity_read();

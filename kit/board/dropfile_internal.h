@@ -17,9 +17,6 @@ struct DropIdentity {
     bool known;
     dev_t device;
     ino_t inode;
-    mode_t mode;
-    uid_t owner;
-    gid_t group;
     time_t written;   // last-written time
 };
 

@@ -1,6 +1,6 @@
 // Opening the door information file: for reading at the start, never
 // waiting on a FIFO and taking only a regular file, whose identity (device,
-// inode, mode, owner, time) the descriptor read gives; and for the
+// inode, last-written time) the descriptor read gives; and for the
 // write-back at the end, only that same file.  The node's directory may be
 // writable by others: a name swapped during the call for a link, a FIFO, a
 // device or another file is never written through.
@@ -20,9 +20,6 @@ static void note_identity(const struct stat &st, DropIdentity *id)
     id->known = true;
     id->device = st.st_dev;
     id->inode = st.st_ino;
-    id->mode = st.st_mode;
-    id->owner = st.st_uid;
-    id->group = st.st_gid;
     id->written = st.st_mtime;
 }
 

@@ -22,7 +22,8 @@
 
 namespace {
 
-uint32_t Clock_Now = 1767225600;   // 2026-01-01 00:00, local
+constexpr uint32_t CLOCK_START = 1767225600;   // 2026-01-01 00:00, local
+uint32_t Clock_Now = CLOCK_START;
 uint32_t test_clock() { return Clock_Now; }
 
 struct Read {
@@ -47,6 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(write_empty_jam_base(base));
+        Clock_Now = CLOCK_START;   // each test's notices from the same minute on, in any order
         Jam_Clock = test_clock;
         Jam_Sync = [](int) { return 0; };
     }

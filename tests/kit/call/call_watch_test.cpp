@@ -58,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        od_flush_output();   // what this test left unsent goes to its own capture
         call_watch_stop();
         call_watch_clock = nullptr;
         log_clock = nullptr;
