@@ -7,7 +7,11 @@
 #include "tests/kit/board/dropfile_test_fixture.h"
 
 #include "kit/board/dropfile_age.h"
+#include "kit/line/line.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/board_socket.h"
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -112,6 +116,33 @@ TEST_F(OldDropFile, CommandLineCallGoesOnAndTheLogNamesTheFilePassedOver)
     const std::vector<std::string> log = log_entries("T.LOG");
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].rfind("Passed over ./DOOR.SYS, found by the search: written 3 days 0 h", 0), 0u) << log[1];
+}
+
+}  // namespace
+
+namespace {
+
+// A DOOR32.SYS that an ended call left, naming a socket that happens to be
+// open in the door: passed over, it hands the line nothing, and the call on
+// the command line's values uses the line DOOR_SERIAL names.
+TEST_F(OldDropFile, PassedOverDoor32HandsTheLineNoDescriptor)
+{
+    ASSERT_EQ(unlink("DOOR.SYS"), 0);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    write("DOOR32.SYS", door32_text(2, sockets[0], "Old Operator", 200, 60));
+    struct utimbuf times;
+    times.actime = times.modtime = call_start.start_time - THREE_DAYS;
+    ASSERT_EQ(utime("DOOR32.SYS", &times), 0);
+    cmdline_state.rate_given = cmdline_state.port_given = true;
+    od_control.baud = 38400;
+    ASSERT_TRUE(dropfile_choose_source());
+    EXPECT_EQ(od_control.od_info_type, DROPFILE_NONE);
+    char device[64];
+    line_device_name(device, sizeof device);
+    EXPECT_STRNE(device, ("descriptor " + std::to_string(sockets[0])).c_str());
+    close(sockets[0]);
+    close(sockets[1]);
 }
 
 }  // namespace
