@@ -2,9 +2,10 @@
 // 57): a title row naming the user and the page, then one notice a row,
 // newest first: when it was written, the levels, the operator and the
 // reason.  A huge index is read with the kit's watch running between its
-// chunks, its progress shown after half a second, ESC stopping it.  Everything shown comes from the user file and the notice base,
-// which other programs write, so it is filtered: only printable ASCII and
-// whole GB2312 characters reach the screens.
+// chunks, its progress shown after half a second, ESC stopping it.
+// Everything shown comes from the user file and the notice base, which
+// other programs write, so it is filtered: only printable ASCII and whole
+// GB2312 characters reach the screens.
 #include "shell/history_window.h"
 
 #include "kit/odkit.h"
