@@ -5,6 +5,7 @@
 
 #include "kit/line/charset.h"
 #include "kit/line/device_identity.h"
+#include "kit/screen/cell_utf8.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -64,7 +65,7 @@ void draw_glyph(TerminalCharset cs, int row, int col, int width, std::string &ou
             out.push_back(static_cast<char>(trail));
         } else {
             char utf8[CHARSET_CELL_UTF8_MAX];
-            size_t n = charset_gb_cell_utf8(c.ch, trail, utf8);
+            size_t n = cell_utf8(c.ch, trail, utf8);
             if (n > 0) out.append(utf8, n);
             else out.append("??");
         }
