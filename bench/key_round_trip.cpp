@@ -3,7 +3,8 @@
 // against a trivial echo program that answers each key with one write of as
 // many bytes through the same kind of pty, the two taking turns key by key.  Prints the median of each and
 // their ratio, then the door's CPU time per page turn (getrusage of the
-// door over 1,000 page turns, less a run without them).  Figures from one
+// door over 1,000 page turns, less a run without them) and, as its floor,
+// the echo program's CPU time per key for as many bytes.  Figures from one
 // run; a second door binary (an older build) is measured in the same run.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS] [-t PAGE_TURNS]
@@ -201,6 +202,32 @@ double door_cpu(const std::string &door, const std::string &dir, int page_turns)
     return cpu_us(r);
 }
 
+// The floor of the CPU figure: the echo program answering turns keys (each
+// waited for) with reply_bytes each, less one answering none.
+double echo_cpu_per_key(size_t reply_bytes, int turns)
+{
+    double cpu[2] = {0, 0};
+    for (int run = 0; run < 2; run++) {
+        Line line;
+        if (!open_line(line)) return -1;
+        const pid_t pid = start_echo(line, reply_bytes);
+        usleep(100000);
+        long long last = 0;
+        const int keys = run == 0 ? turns : 0;
+        for (int i = 0; i < keys; i++) {
+            send_all(line.master, i % 2 ? LEFT : RIGHT);
+            read_frame(line.master, &last);
+        }
+        kill(pid, SIGKILL);
+        struct rusage r = {};
+        int status;
+        while (wait4(pid, &status, 0, &r) < 0 && errno == EINTR) {}
+        close(line.master);
+        cpu[run] = cpu_us(r);
+    }
+    return (cpu[0] - cpu[1]) / turns;
+}
+
 struct DoorFigures {
     Timing page, bar, echo_page, echo_bar;
     double cpu_per_page_us = 0;
@@ -274,6 +301,15 @@ int main(int argc, char **argv)
     if (figures.size() == 2 && figures[0].cpu_per_page_us > 0)
         printf("CPU per page turn, second against first: %.2f\n",
                figures[1].cpu_per_page_us / figures[0].cpu_per_page_us);
+    const size_t page_bytes = figures[0].page.frame_bytes;
+    if (page_bytes > 0) {
+        const double echo = echo_cpu_per_key(page_bytes, turns);
+        printf("CPU per key of the echo answering %zu bytes: %.1f us (%d keys against none)\n", page_bytes,
+               echo, turns);
+        for (size_t i = 0; i < figures.size(); i++)
+            printf("  %s: page turn above the echo %.1f us, ratio %.2f\n", doors[i].c_str(),
+                   figures[i].cpu_per_page_us - echo, echo > 0 ? figures[i].cpu_per_page_us / echo : 0.0);
+    }
     std::string rm = std::string("rm -rf ") + dir;
     if (system(rm.c_str()) != 0) return 1;
     return 0;
