@@ -229,7 +229,7 @@ TEST_F(NoticeDurability, KillBetweenPostAndRecordIsSettledAtTheNextStart)
 // once it is a minute old; one just written (another node's) is not.
 TEST_F(NoticeDurability, FailedRecordWriteIsCompletedAtTheNextStart)
 {
-    change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=write:error=EIO:when=1"}, "写回失败");
+    change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=write,pwrite64:error=EIO:when=1"}, "写回失败");
     if (!std::filesystem::exists(dir.file("LEVELINT.1"))) GTEST_SKIP() << "strace cannot inject here";
     EXPECT_EQ(level_now(), 50);
     EXPECT_EQ(notices_now(), 1u);
