@@ -72,7 +72,10 @@ static Settle_Outcome settle_locked(JamBase *base, bool apply, Settle_Report *r)
     const LevelIntent &in = r->intent;
     JamFound found;
     if (Jam_Find_Msgid(base, in.msgid, &found) != JAM_OK) return leave(r, LEFT_BASE_DAMAGED);
-    if (found.record < 0) return not_posted(base, apply, r);
+    // A post cut off before the index leaves its MSGID free for the next
+    // post, which takes it; its text lies behind the cut-off one's.
+    if (found.record < 0 || (in.has_lengths && (uint32_t)found.header.Offset != in.before.jdt))
+        return not_posted(base, apply, r);
     if (strcmp(found.receiver, in.name) != 0) return leave(r, LEFT_NOT_ITS_NOTICE);
     // The record is written right before the notice is planned: one much
     // older than its notice is not the record of that post.
