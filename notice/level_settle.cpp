@@ -42,7 +42,7 @@ static Settle_Left judge_read(Intent_Read read, const LevelIntent &in, const Lev
 static Settle_Outcome not_posted(JamBase *base, bool apply, Settle_Report *r)
 {
     const LevelIntent &in = r->intent;
-    if (!in.has_lengths) return SETTLE_DROPPED;
+    if (!in.has_lengths || in.before.jhr < JAM_BASE_HEADER_SIZE) return SETTLE_DROPPED;
     const int64_t now[] = {base->length.jhr, base->length.jdt, base->length.jdx};
     const int64_t before[] = {in.before.jhr, in.before.jdt, in.before.jdx};
     const int64_t after[] = {in.after.jhr, in.after.jdt, in.after.jdx};
