@@ -162,15 +162,17 @@ struct JamPlan {
 
 // The writer's handle, step by step; each step returns its outcome.
 // Jam_Open opens JamFile.jhr, .jdt and .jdx (JamFile: path without
-// extension); base is then open even when a file is missing, and
-// Jam_Close closes what was opened.
+// extension) with Jam_Open_File; JAM_BASE_MISSING when one of them does
+// not open.  Jam_Close closes whatever was opened, after either outcome,
+// and lets go of the lock.
 Jam_Status Jam_Open(JamBase *base, const char *JamFile);
 // Takes the base's lock (a write lock on byte 0 of .jhr, as the board's
 // tossers take it), retried for up to timeout_ms.  waiting (null: none) is
 // called once when the lock is not free at the first try, before the wait.
 Jam_Status Jam_Lock(JamBase *base, uint32_t timeout_ms, void (*waiting)(void));
 // Measures the base's three files again and reads its header into base:
-// JAM_OK, or JAM_BASE_DAMAGED when .jhr holds no base header signed "JAM".
+// JAM_OK; JAM_BASE_MISSING when a file is not open; JAM_BASE_DAMAGED when
+// .jhr holds no base header signed "JAM".
 Jam_Status Jam_Measure(JamBase *base);
 // Plans the next message with the envelope Head and the text of text_fd
 // (read from its start, stays the caller's): its number, identifier,
