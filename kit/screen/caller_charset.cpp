@@ -178,7 +178,9 @@ void caller_send(const void *data, size_t length)
         line_write(data, length);
         return;
     }
-    static std::string out;   // kept, so that a frame allocates nothing
+    // Kept, so that a frame allocates nothing, and never destroyed: the
+    // end of the call sends from an exit handler, after static objects.
+    static std::string &out = *new std::string;
     out.clear();
     caller_convert(static_cast<const unsigned char *>(data), length, out);
     line_write(out.data(), out.size());

@@ -241,7 +241,9 @@ void terminal_restore(void)
 void terminal_flush(void)
 {
     if (!active || suspended) return;
-    static std::string out;   // kept, so that a frame allocates nothing
+    // Kept, so that a frame allocates nothing, and never destroyed: the
+    // end of the call draws from an exit handler, after static objects.
+    static std::string &out = *new std::string;
     out.clear();
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
