@@ -1,8 +1,9 @@
 // The frames of the page table on both sides, pinned byte for byte as they
 // were sent before the table was drawn in runs: the start screen with the
 // first page, page turns both ways, bar moves, the short last page with its
-// end markers and a previous page of a file that became shorter.  Also the
-// one read a page takes, and what a short read of a page shows.
+// end markers, and previous pages of a file that became shorter meanwhile
+// (a short read of the page: blank rows where records were).  Each frame
+// is one write.
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
 #include "shell/main_screen.h"
