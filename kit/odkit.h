@@ -253,4 +253,15 @@ const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
+// The same for a list that must fail closed (the protected users): a file
+// that auto finds valid both as UTF-8 and as GB2312, with no byte-order
+// mark, is given in both readings, the GB2312 one returned and the UTF-8
+// one converted in *other (null otherwise), and the log says so once.
+FILE *od_fopen_text_both(const char *path, FILE **other);
+// How the sysop's text file at path reads under FileCharset.
+constexpr int OD_TEXT_UNREADABLE = -1;
+constexpr int OD_TEXT_GB2312 = 0;
+constexpr int OD_TEXT_UTF8 = 1;
+constexpr int OD_TEXT_BOTH = 2;   // valid both ways, no byte-order mark (auto)
+int od_text_file_reading(const char *path);
 bool od_log_write(const char *text);

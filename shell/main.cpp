@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     // What a run killed on this node between a post and its record left.
     Level_Intent_Settle();
     Remove_Stray_Notice_Files();
-    nfp = od_fopen_text("NOEDIT.TXT");
+    Open_No_Edit_List();
 
     Draw_Main_Screen();
     if (Next_P() == 0) {
