@@ -390,8 +390,9 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
          "  User file NOSUCH.BBS (in " + dir.path() + "): No such file"},
         {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name",
          "  User file: no USERS_BBS_Name in the configuration"},
-        {nullptr, "用户文件: 没有找到配置文件 door.cfg (在 " + dir.path() + " 中找过)",
-         "  User file: no configuration file door.cfg (looked in " + dir.path() + ")"},
+        // What is missing is the configuration file: the line says so first.
+        {nullptr, "配置文件: 没有找到 door.cfg (在 " + dir.path() + " 中找过), 没有用户文件",
+         "  Configuration file: no door.cfg (looked in " + dir.path() + "), so no user file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cfg ? c.cfg : "no door.cfg");
