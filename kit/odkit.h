@@ -157,6 +157,12 @@ void ODLogEnable(void);
 // bytes).  Returns false, leaving out empty, when the result does not fit.
 bool dos_path(const char *path, char *out, size_t capacity);
 
+// Whether this process can make and remove a file in directory dir (null
+// or "": the current directory).  When not, why (capacity bytes) names the
+// directory, made absolute, and the cause: "/bbs/doors/zevozivu: Permission
+// denied".  A hidden file .write-check.xxxxxx is made and removed at once.
+bool od_dir_writable(const char *dir, char *why, size_t capacity);
+
 // ---- outside text ----
 // Outside text (names from the user file and the drop file, typed reasons,
 // lines of the board's files) made safe to show on a terminal or write into
@@ -265,3 +271,10 @@ constexpr int OD_TEXT_UTF8 = 1;
 constexpr int OD_TEXT_BOTH = 2;   // valid both ways, no byte-order mark (auto)
 int od_text_file_reading(const char *path);
 bool od_log_write(const char *text);
+// A start-up note for the sysop, after od_init: something the program
+// checked at start and found wrong, but goes on without.  One line
+// (ASCII), written to the log, printed on standard output when the board
+// keeps it in a file or pipe, and shown on the local console alone (never
+// on the caller's line) when the program first waits for a key, each note
+// on a row of its own from row 23 up.
+void od_startup_note(const char *text);

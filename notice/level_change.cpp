@@ -8,6 +8,7 @@
 #include "notice/level_change.h"
 
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
 #include "notice/level_flow.h"
@@ -163,6 +164,15 @@ void Change_User_Level(bool from_search, int32_t offset)
         Audit_Base_Unusable((const char *)My_Users.Name, why);
         od_set_attrib(EDIT_DONE_ATTR);
         Show_Result_Alone(Base_Unusable_Text);
+        od_sleep(PAUSE_MS);
+        return;
+    }
+    // So does a door directory that cannot take the notice's files.
+    char dir_why[DOOR_DIR_TEXT_SIZE];
+    if (!own && !Door_Dir_Writable(dir_why)) {
+        Audit_Dir_Unwritable((const char *)My_Users.Name, dir_why);
+        od_set_attrib(EDIT_DONE_ATTR);
+        Show_Result_Alone(Dir_Unwritable_Text);
         od_sleep(PAUSE_MS);
         return;
     }

@@ -3,6 +3,7 @@
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 #include "notice/level_intent.h"
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
     Cur_NO = 0;
     Out_Hot();
     Check_Notice_Base_At_Start();
+    Check_Door_Dir_At_Start();
 
     Command_Loop();
     return 0;
