@@ -152,10 +152,18 @@ void ODLogEnable(void);
 
 // ---- paths ----
 // DOS paths as boards write them (C:\RA\NODE1\DOOR.SYS) turned into paths
-// this system can open: a leading drive letter is dropped and backslashes
-// become separators.  Writes the native form of path into out (capacity
-// bytes).  Returns false, leaving out empty, when the result does not fit.
+// this system can open: a leading drive letter is dropped, backslashes
+// become separators, and each part (directory or file) that is not there
+// as written is matched without regard to the case of its ASCII letters,
+// as DOS would (c:\ra\users.bbs finds /ra/USERS.BBS; a part found in no
+// case stays as written).  Writes the native form of path into out
+// (capacity bytes).  Returns false, leaving out empty, when the result does
+// not fit.
 bool dos_path(const char *path, char *out, size_t capacity);
+// The same for the stem of files that share it (a JAM base "notices" whose
+// files are NOTICES.jhr, .jdt and .jdx): its last part is matched as the
+// stem of the entry stem + extension, the extension as written.
+bool dos_stem_path(const char *path, const char *extension, char *out, size_t capacity);
 
 // Whether this process can make and remove a file in directory dir (null
 // or "": the current directory).  When not, why (capacity bytes) names the

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -422,6 +424,45 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
         EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find(c.logged), std::string::npos)
             << read_file(dir.file("ZEVOZIVU.LOG"));
     }
+}
+
+// A door.cfg (named with -C as a DOS path) that names the board's files as
+// the sysop typed them, in small letters with backslashes, for files and
+// directories named in capitals or mixed case on disk: the user file, the
+// notice base and the log are found, a notice is posted and the level
+// written.
+TEST_P(Door, PathsInDoorCfgAndOnTheCommandLineInAnyCase)
+{
+    ASSERT_EQ(mkdir(dir.file("Board").c_str(), 0755), 0);
+    ASSERT_TRUE(write_board(dir.file("Board"), three_user_board()));
+    ASSERT_EQ(mkdir(dir.file("Board/Logs").c_str(), 0755), 0);
+    ASSERT_TRUE(write_door_cfg(dir.file("Board/Door.Cfg"), "board\\users.bbs", "BOARD\\notices", "o",
+                               "1:2/3"));
+    {
+        std::ofstream cfg(dir.file("Board/Door.Cfg"), std::ios::app);
+        cfg << "LogFileName board\\logs\\zevozivu.log\r\n";
+    }
+    unlink(dir.file("Board/door.cfg").c_str());
+    std::vector<std::string> args = {"-C", "BOARD\\DOOR.CFG", "-L", "-USERNAME", "Sysop"};
+    if (GetParam() == DoorSide::Caller)
+        args = {"-C", "BOARD\\DOOR.CFG", "-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+    ASSERT_TRUE(run.start(dir.path(), args, GetParam()));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << screen().dump();
+    run.settle(300);
+    EXPECT_FALSE(screen().row_contains(22, "===>")) << "the notice base was found\n" << screen().dump();
+    keys(DOWN + DOWN + "\r");   // Tom
+    keys("42\r");
+    run.send("ok\r");
+    ASSERT_TRUE(run.wait_until([&] { return screen().row_contains(22, "===> OK, 通知信号为1"); }))
+        << screen().dump();
+    run.settle(200);
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(read_file(dir.file("Board/NOTICES.jdx")).size(), 8u) << "one index record";
+    const std::string after = read_user_record(dir.file("Board/USERS.BBS"), 2);
+    EXPECT_EQ((uint8_t)after.at(450), 42);
+    EXPECT_NE(read_file(dir.file("Board/Logs/zevozivu.log")).find("Level of Tom 10 -> 42, notice 1"),
+              std::string::npos);
 }
 
 TEST_P(Door, EmptyUserFileMessageBehindHeader)
