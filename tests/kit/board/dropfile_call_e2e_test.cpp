@@ -1,6 +1,6 @@
 // The door started as a board starts it: from the board's door information
-// file on the caller's line, and the start-up failure report when there is
-// none.
+// file on the caller's line, and the start-up failure report (on standard
+// output and in the log) when there is none.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -89,5 +89,11 @@ TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
                                 "Use the -HELP command line option for help, or -LOCAL for local mode.\r\n"),
               std::string::npos)
         << run.output();
-    EXPECT_EQ(read_file(dir.file("ZEVOZIVU.LOG")), "");
+    // The log gets the same report as one line (and nothing else: no call
+    // was started).
+    const std::vector<std::string> log = read_crlf_lines(dir.file("ZEVOZIVU.LOG"));
+    ASSERT_EQ(log.size(), 1u) << read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_NE(log[0].find(": Unable to read door information (drop) file. Looked for DOOR32.SYS"),
+              std::string::npos)
+        << log[0];
 }
