@@ -7,9 +7,9 @@ namespace {
 
 int holds;
 
-bool blank_at(int row, int col, int covered_row, int covered_cols)
+bool blank_at(int row, int col, const int *covered)
 {
-    if (row == covered_row && col <= covered_cols) return false;
+    if (covered && col <= covered[row - 1]) return false;
     return screen_cell(row, col).ch == ' ';
 }
 
@@ -24,15 +24,15 @@ void cursor_rest_release(void)
 
 bool cursor_rest_held(void) { return holds > 0; }
 
-void cursor_rest_position(int covered_row, int covered_cols, int *row, int *col)
+void cursor_rest_position(const int *covered, int *row, int *col)
 {
     *row = screen_cursor_row();
     *col = screen_cursor_col();
     if (holds > 0) return;
     for (int r = SCREEN_WINDOW_BOTTOM; r >= SCREEN_WINDOW_TOP; --r)
         for (int c = SCREEN_COLS; c >= 2; --c) {
-            if (!blank_at(r, c, covered_row, covered_cols)) continue;
-            if (!blank_at(r, c - 1, covered_row, covered_cols)) {
+            if (!blank_at(r, c, covered)) continue;
+            if (!blank_at(r, c - 1, covered)) {
                 --c;   // the neighbour is no blank: neither cell can be the one
                 continue;
             }

@@ -15,7 +15,8 @@ bool cursor_rest_held(void);
 
 // Where the cursor is shown after a frame: the screen's cursor while held;
 // else the first cell of the window, from its bottom right corner leftwards
-// and then upwards, that is blank with a blank cell left of it, where the
-// cells 1 to covered_cols of covered_row count as not blank (a note that
-// the local terminal drew over them); the screen's cursor when no cell is.
-void cursor_rest_position(int covered_row, int covered_cols, int *row, int *col);
+// and then upwards, that is blank with a blank cell left of it; the
+// screen's cursor when no cell is.  covered, when not null, holds for each
+// row (index row - 1) how many of its first cells count as not blank (notes
+// that the local terminal drew over them).
+void cursor_rest_position(const int *covered, int *row, int *col);

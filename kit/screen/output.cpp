@@ -168,7 +168,7 @@ void od_flush_output(void)
 {
     sync_mode();
     int row, col;
-    cursor_rest_position(0, 0, &row, &col);
+    cursor_rest_position(nullptr, &row, &col);
     encode_cursor(row, col);
     encode_flush();
     terminal_flush();

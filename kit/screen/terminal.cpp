@@ -33,10 +33,9 @@ enum : uint8_t { ROLE_NONE = 0, ROLE_SINGLE, ROLE_LEAD, ROLE_TRAIL };
 uint8_t drawn_role[SCREEN_ROWS][SCREEN_COLS];
 int drawn_attr = -1;             // -1: unknown
 int drawn_row, drawn_col;        // 0: unknown (also after column 80)
-// The cells that terminal_show_note wrote over (row, columns 1 to
-// note_cols): the cursor never rests there.  Kept until the terminal is
-// drawn anew.
-int note_row, note_cols;
+// How many of each row's first cells terminal_show_note wrote over: the
+// cursor never rests there.  Kept until the terminal is drawn anew.
+int note_cols[SCREEN_ROWS];
 
 void move_cursor(int row, int col, std::string &out)
 {
@@ -249,10 +248,9 @@ void terminal_show_note(int row, const char *text, uint8_t attr)
     // The cells stay as the screen holds them, so the note stays until
     // they change.  The cursor goes back to rest, off the note.
     drawn_row = drawn_col = 0;
-    note_row = row;
-    note_cols = col - 1;
+    if (row >= 1 && row <= SCREEN_ROWS && col - 1 > note_cols[row - 1]) note_cols[row - 1] = col - 1;
     int rest_row, rest_col;
-    cursor_rest_position(note_row, note_cols, &rest_row, &rest_col);
+    cursor_rest_position(note_cols, &rest_row, &rest_col);
     move_cursor(rest_row, rest_col, out);
     write_all(out_fd, out.data(), out.size());
 }
@@ -310,7 +308,7 @@ void terminal_render(TerminalCharset cs, std::string &out)
         }
     }
     int rest_row, rest_col;
-    cursor_rest_position(note_row, note_cols, &rest_row, &rest_col);
+    cursor_rest_position(note_cols, &rest_row, &rest_col);
     move_cursor(rest_row, rest_col, out);
     screen_clear_changes();
 }
@@ -320,5 +318,5 @@ void terminal_invalidate(void)
     std::memset(drawn_role, ROLE_NONE, sizeof drawn_role);
     drawn_attr = -1;
     drawn_row = drawn_col = 0;
-    note_row = note_cols = 0;
+    std::memset(note_cols, 0, sizeof note_cols);
 }

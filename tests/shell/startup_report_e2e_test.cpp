@@ -204,8 +204,9 @@ TEST(StartupReport, NoLocalModeHintWhenLocalModeWasAsked)
 }
 
 // A door directory the door cannot write: the door runs without a log and
-// the local console says so once, on row 23, naming the log and the cause;
-// the caller is never shown it.
+// the local console says so once, on row 23, naming the log and the cause,
+// and the directory's own note on the row above; the caller is never shown
+// them.
 TEST(StartupReport, NoLogSaidOnTheLocalConsole)
 {
     const char setpriv[] = "/usr/bin/setpriv";
@@ -226,15 +227,24 @@ TEST(StartupReport, NoLogSaidOnTheLocalConsole)
         ASSERT_TRUE(run.start(dir.path(), args, side));
         ASSERT_TRUE(run.wait_for_text("菜 单：")) << run.screen().dump();
         const std::string note = "No log: " + dir.path() + "/ZEVOZIVU.LOG: Permission denied";
+        // The same directory is the door's: the next note, on the row above.
+        const std::string dir_note = "Door directory not writable: " + dir.path() + ": Permission denied";
         if (side == DoorSide::Local) {
             EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(23, note); }, 2000))
+                << run.screen().dump();
+            EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, dir_note); }, 2000))
                 << run.screen().dump();
             run.send("\x1b[B");   // the door's own drawing leaves it standing
             run.settle(300);
             EXPECT_TRUE(run.screen().row_contains(23, note)) << run.screen().dump();
+            // The cursor rests off the notes, on blanks.
+            const TermModel &s = run.screen();
+            EXPECT_EQ(s.cell(s.cursor_row(), s.cursor_col()).ch, ' ') << s.dump();
+            EXPECT_EQ(s.cell(s.cursor_row(), s.cursor_col() - 1).ch, ' ') << s.dump();
         } else {
             run.settle(500);
             EXPECT_FALSE(run.screen().contains("No log")) << run.screen().dump();
+            EXPECT_FALSE(run.screen().contains("Door directory")) << run.screen().dump();
         }
         run.send("\x1b");
         EXPECT_EQ(run.wait_exit(), 0);

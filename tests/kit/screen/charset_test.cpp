@@ -229,20 +229,28 @@ TEST_F(Render, CursorRestsOnBlanks)
         screen_set_cursor(23, 1);
         c.draw();
         int row, col;
-        cursor_rest_position(0, 0, &row, &col);
+        cursor_rest_position(nullptr, &row, &col);
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(col, c.col);
     }
-    // A note the local terminal drew over row 23's first 79 cells.
+    // Notes the local terminal drew over row 23's first 79 cells and row
+    // 22's first 20.
     screen_reset();
+    int covered[SCREEN_ROWS] = {};
+    covered[23 - 1] = 79;
+    covered[22 - 1] = 20;
     int row, col;
-    cursor_rest_position(23, 79, &row, &col);
+    cursor_rest_position(covered, &row, &col);
     EXPECT_EQ(row, 22);
+    EXPECT_EQ(col, 80);
+    covered[22 - 1] = 80;
+    cursor_rest_position(covered, &row, &col);
+    EXPECT_EQ(row, 21);
     EXPECT_EQ(col, 80);
     // Held, the cursor is shown where the screen's cursor stands.
     screen_set_cursor(6, 61);
     cursor_rest_hold();
-    cursor_rest_position(0, 0, &row, &col);
+    cursor_rest_position(nullptr, &row, &col);
     cursor_rest_release();
     EXPECT_EQ(row, 6);
     EXPECT_EQ(col, 61);

@@ -90,7 +90,7 @@ void expect_same_screen(const TermModel &model)
         }
     EXPECT_EQ(diffs, "") << model.dump();
     int row, col;
-    cursor_rest_position(0, 0, &row, &col);
+    cursor_rest_position(nullptr, &row, &col);
     EXPECT_EQ(model.cursor_row(), row);
     EXPECT_EQ(model.cursor_col(), col);
 }
