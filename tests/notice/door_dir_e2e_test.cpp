@@ -24,21 +24,13 @@ const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC
 const std::string REFUSED = "===> 目录不能写, 级别未改";
 const std::string OWN_OK = "-OK- 不要告诉别人! －K.TR";
 const std::string LEVEL_PROMPT = "新的级别数";
-const char SETPRIV[] = "/usr/bin/setpriv";
-
-bool has_entry(const std::vector<std::string> &entries, const std::string &text)
-{
-    for (const std::string &e : entries)
-        if (e == text) return true;
-    return false;
-}
 
 class DoorDir : public ::testing::TestWithParam<DoorSide> {
 protected:
     void SetUp() override
     {
-        if (geteuid() == 0 && access(SETPRIV, X_OK) != 0)
-            GTEST_SKIP() << "setpriv (util-linux) is needed to run the door without root's file rights";
+        const std::string missing = without_file_rights_missing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
         // The start directory keeps door.cfg and the log; the board's files
         // are in the door directory, which DoorDir names.
         door_dir = start.file("door");
@@ -48,19 +40,7 @@ protected:
         std::ofstream(start.file("door.cfg"), std::ios::app) << "DoorDir " << door_dir << "\r\n";
     }
     void TearDown() override { chmod(door_dir.c_str(), 0755); }
-    std::vector<std::string> door_args()
-    {
-        std::vector<std::string> args;
-        if (geteuid() == 0) {
-            run.set_program(SETPRIV);
-            args = {"--bounding-set=-dac_override,-dac_read_search", ZEVOZIVU_BIN};
-        }
-        if (GetParam() == DoorSide::Caller)
-            args.insert(args.end(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"});
-        else
-            args.insert(args.end(), {"-L", "-USERNAME", "Sysop"});
-        return args;
-    }
+    std::vector<std::string> door_args() { return args_without_file_rights(run, GetParam()); }
     TempDir start;
     std::string door_dir;
     DoorRun run;
@@ -76,7 +56,7 @@ TEST_P(DoorDir, NamedAtStartAndChangeOfAnotherRefusedAtEnter)
     ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
 
     const std::string note = "Door directory not writable: " + door_dir + ": Permission denied";
-    EXPECT_TRUE(has_entry(log_entries(start.file("ZEVOZIVU.LOG")), note));
+    EXPECT_TRUE(log_has_entry(start.file("ZEVOZIVU.LOG"), note));
     if (caller) {
         run.settle(500);
         EXPECT_FALSE(run.screen().contains("Door directory")) << "the caller never sees the board's paths";
@@ -95,9 +75,9 @@ TEST_P(DoorDir, NamedAtStartAndChangeOfAnotherRefusedAtEnter)
     EXPECT_FALSE(run.screen().contains(LEVEL_PROMPT)) << run.screen().dump();
     run.settle(2500);
     EXPECT_FALSE(run.screen().contains(LEVEL_PROMPT)) << run.screen().dump();
-    EXPECT_TRUE(has_entry(log_entries(start.file("ZEVOZIVU.LOG")),
-                          "Level of Tom not changed: door directory not writable, " + door_dir +
-                              ": Permission denied"));
+    EXPECT_TRUE(log_has_entry(start.file("ZEVOZIVU.LOG"),
+                              "Level of Tom not changed: door directory not writable, " + door_dir +
+                                  ": Permission denied"));
 
     // The operator's own record needs none of the door directory's files.
     run.send("\x1b[A\x1b[A\r");
