@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 constexpr size_t DIR_WORK_SIZE = 260;
+constexpr size_t RESOLVE_WORK_SIZE = 4096;   // a whole path, as long as the system takes
 
 // True when path is a regular file that this process can open for reading.
 static bool readable_file(const char *path, time_t *mtime)
@@ -91,8 +92,8 @@ static bool find_entry(const char *dir, const char *name, size_t name_length, co
 static bool resolve_parts(const char *path, const char *extension, char *out, size_t capacity)
 {
     const size_t total = strlen(path);
-    if (total + 1 > capacity || total + 1 > DIR_WORK_SIZE) return false;
-    char built[DIR_WORK_SIZE];
+    if (total + 1 > capacity || total + 1 > RESOLVE_WORK_SIZE) return false;
+    char built[RESOLVE_WORK_SIZE];
     size_t used = 0;
     for (size_t at = 0; at <= total;) {
         size_t end = at;
@@ -103,18 +104,18 @@ static bool resolve_parts(const char *path, const char *extension, char *out, si
         built[used] = 0;
         bool plain = length == 0 || (length == 1 && part[0] == '.') ||
                      (length == 2 && part[0] == '.' && part[1] == '.');
-        char found[DIR_WORK_SIZE];
+        char found[RESOLVE_WORK_SIZE];
         const char *tail = last && extension ? extension : "";
         if (!plain) {
             // Taken as written when that is there.
-            char candidate[DIR_WORK_SIZE];
+            char candidate[RESOLVE_WORK_SIZE];
             const int n = snprintf(candidate, sizeof candidate, "%s%.*s%s", built, (int)length, part, tail);
             struct stat st;
             plain = n < 0 || (size_t)n >= sizeof candidate || lstat(candidate, &st) == 0;
         }
         // The directory the part is looked up in: what is built so far,
         // without its closing '/' (but "/" for the root).
-        char dir[DIR_WORK_SIZE];
+        char dir[RESOLVE_WORK_SIZE];
         memcpy(dir, built, used + 1);
         if (used > 1 && dir[used - 1] == '/') dir[used - 1] = 0;
         if (!plain && find_entry(dir, part, length, tail, found, sizeof found))
@@ -145,7 +146,7 @@ bool nocase_resolve(const char *path, char *out, size_t capacity)
     if (readable_file(path, nullptr)) return copy_path(path, out, capacity);
     // The directories as they are on disk; the file among the names that
     // differ only in case, a readable regular one.
-    char resolved[DIR_WORK_SIZE];
+    char resolved[RESOLVE_WORK_SIZE];
     if (!nocase_path(path, resolved, sizeof resolved)) return false;
     const char *slash = strrchr(resolved, '/');
     const char *name = slash ? slash + 1 : resolved;
@@ -157,6 +158,7 @@ bool nocase_resolve(const char *path, char *out, size_t capacity)
         memcpy(dir, "/", 2);
     } else {
         size_t dl = (size_t)(slash - resolved);
+        if (dl + 1 > sizeof dir) return false;
         memcpy(dir, resolved, dl);
         dir[dl] = 0;
     }
