@@ -267,11 +267,19 @@ const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
-// The same for a list that must fail closed (the protected users): a file
-// that auto finds valid both as UTF-8 and as GB2312, with no byte-order
-// mark, is given in both readings, the GB2312 one returned and the UTF-8
-// one converted in *other (null otherwise), and the log says so once.
-FILE *od_fopen_text_both(const char *path, FILE **other);
+// Opens one of the sysop's settings files (NOEDIT.TXT) as od_fopen_text
+// does, but only when nobody but the door's user or root can have written
+// it: a regular file owned by one of them, with no write bit for group or
+// others.  Null with refusal empty when there is no file to read.  Null
+// when the file is there but fails that rule: the log and, when the board
+// keeps it in a file or pipe, standard output say why, and refusal (cap
+// bytes) says it for the local screen, naming the file, its owner and mode
+// and what to change.
+// With other given, a list that must fail closed is given in every way it
+// reads: a file that FileCharset auto finds valid both as UTF-8 and as
+// GB2312, with no byte-order mark, in its GB2312 reading (returned) and its
+// UTF-8 one converted in *other (null otherwise), the log saying so once.
+FILE *od_fopen_settings(const char *path, char *refusal, size_t cap, FILE **other = nullptr);
 // How the sysop's text file at path reads under FileCharset.
 constexpr int OD_TEXT_UNREADABLE = -1;
 constexpr int OD_TEXT_GB2312 = 0;

@@ -61,9 +61,9 @@ int Read_A_Line(FILE *f, char *Line)
     }
 }
 
-void Open_No_Edit_List(void)
+void Open_No_Edit_List(char *refusal, size_t cap)
 {
-    nfp = od_fopen_text_both("NOEDIT.TXT", &nfp_other);
+    nfp = od_fopen_settings("NOEDIT.TXT", refusal, cap, &nfp_other);
 }
 
 // 1 when a line of the stream f equals the folded name temp_id.

@@ -1,6 +1,7 @@
 // The protected-user list NOEDIT.TXT: users who cannot be changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // The list's stream, opened "r" at start-up; null when there is no list.
@@ -9,8 +10,10 @@
 extern FILE *nfp;
 extern FILE *nfp_other;
 
-// Opens NOEDIT.TXT in the current directory into nfp (and nfp_other).
-void Open_No_Edit_List(void);
+// Opens NOEDIT.TXT in the current directory into nfp (and nfp_other), when
+// it is there and nobody but the door's user or root can have written it;
+// otherwise refusal (cap bytes) says why (empty when there is no list).
+void Open_No_Edit_List(char *refusal, size_t cap);
 // 1 when a line of the list, in either reading, equals id (ASCII letters
 // folded), else 0.
 int Find_NO_Edit(const char *id);

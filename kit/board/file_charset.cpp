@@ -323,12 +323,6 @@ FILE *od_fopen_text(const char *path)
     return path ? file_charset_open_as_gb(fopen(path, "r"), path, false) : nullptr;
 }
 
-FILE *od_fopen_text_both(const char *path, FILE **other)
-{
-    *other = nullptr;
-    return path ? file_charset_open_both(fopen(path, "r"), path, other) : nullptr;
-}
-
 int od_text_file_reading(const char *path)
 {
     FileReading reading;

@@ -20,8 +20,7 @@ time_t (*log_clock)(void) = nullptr;
 static FILE *log_fp;
 static bool log_closed;   // closed for good: nothing more in this run
 
-constexpr size_t ENTRY_CAP = 256;     // text of one entry
-constexpr size_t STARTUP_FAILURE_SIZE = 1024;   // a failed start's message and detail
+constexpr size_t ENTRY_CAP = 1024;    // text of one entry: room for lines naming files by full path
 constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
 constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
 constexpr char NOT_REGULAR_TEXT[] = "not a regular file";
@@ -87,28 +86,22 @@ static void fill_message(char *out, size_t cap, const char *pattern, const char 
     out[n] = 0;
 }
 
-// Writes one entry line of text to fp, cut to cap - 1 bytes.
-static bool write_entry(FILE *fp, const char *text, char *shown, size_t cap)
-{
-    // Entries carry outside text (names, lines of the board's files): no
-    // control byte of it reaches the log or a terminal that shows it.
-    safe_text_copy(shown, cap, text);
-    // Both forms are equally wide: a one-digit hour takes a blank in place
-    // of the leading zero.
-    struct tm t = now();
-    if (t.tm_hour >= 10)
-        fprintf(fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
-    else
-        fprintf(fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
-    return fflush(fp) == 0;
-}
-
 bool od_log_write(const char *text)
 {
     if (od_control.od_logfile_disable) return true;
     if (!log_fp) return false;
+    // Entries carry outside text (names, lines of the board's files): no
+    // control byte of it reaches the log or a terminal that shows it.
     char shown[ENTRY_CAP];
-    return write_entry(log_fp, text, shown, sizeof shown);
+    safe_text_copy(shown, sizeof shown, text);
+    // Both forms are equally wide: a one-digit hour takes a blank in place
+    // of the leading zero.
+    struct tm t = now();
+    if (t.tm_hour >= 10)
+        fprintf(log_fp, "> %02d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
+    else
+        fprintf(log_fp, ">  %d:%02d:%02d  %s\r\n", t.tm_hour, t.tm_min, t.tm_sec, shown);
+    return fflush(log_fp) == 0;
 }
 
 // Why the log could not be opened, for the sysop's console; empty when
@@ -156,71 +149,49 @@ static FILE *open_regular(const char *path, int *error)
     return fp;
 }
 
-// The log's path as log_open takes it, into path (NAME_CAP bytes); false
-// when it does not fit.
-static bool log_path(char *path)
-{
-    if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
-    return dos_path(od_control.od_logfile_name, path, NAME_CAP);
-}
-
 const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
 
-void log_open(void)
+// Opens the log and writes its heading; false when it is not opened.
+static bool open_with_heading(void)
 {
     log_fill_tables();
-    if (od_control.od_logfile_disable || log_fp || log_closed) return;
+    if (od_control.od_logfile_disable || log_fp || log_closed) return false;
+    if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
+
     char path[NAME_CAP];
-    if (!log_path(path)) {
+    if (!dos_path(od_control.od_logfile_name, path, sizeof path)) {
         log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
-        return;
+        return false;
     }
     int error = 0;
     log_fp = open_regular(path, &error);
     if (!log_fp) {
         log_note_failure(path, error);
-        return;
+        return false;
     }
 
     struct tm t = now();
     fprintf(log_fp, "\r\n----------  %s %02d %s %02d, %s\r\n",
             od_control.od_day[t.tm_wday % 7], t.tm_mday, od_control.od_month[t.tm_mon % 12],
             t.tm_year % 100, od_control.od_prog_name);
+    return true;
+}
+
+void log_start_failure(const char *text)
+{
+    if (!od_control.od_logfile || !open_with_heading()) return;
+    od_log_write(text);
+    fclose(log_fp);
+    log_fp = nullptr;
+    log_closed = true;
+}
+
+void log_open(void)
+{
+    if (!open_with_heading()) return;
     char entry[ENTRY_CAP];
     fill_message(entry, sizeof entry, od_control.od_logfile_messages[MSG_ENTERING], od_control.user_name);
     od_log_write(entry);
-}
-
-void log_start_failure(const char *message, const char *detail)
-{
-    if (!od_control.od_logfile || od_control.od_logfile_disable || log_closed) return;
-    log_fill_tables();
-    // The whole report on one line: a message's own line end is dropped,
-    // any other becomes a blank.
-    char cause[STARTUP_FAILURE_SIZE];
-    snprintf(cause, sizeof cause, "%s", message ? message : "");
-    for (size_t end = strlen(cause); end > 0 && (cause[end - 1] == '\n' || cause[end - 1] == '\r');)
-        cause[--end] = 0;
-    char text[STARTUP_FAILURE_SIZE];
-    struct tm t = now();
-    int n = snprintf(text, sizeof text, "Start failed on %s %02d %s %02d: %s%s%s",
-                     od_control.od_day[t.tm_wday % 7], t.tm_mday, od_control.od_month[t.tm_mon % 12],
-                     t.tm_year % 100, cause, detail ? " " : "", detail ? detail : "");
-    if (n < 0) return;
-    for (char *p = text; *p; p++)
-        if (*p == '\r' || *p == '\n') *p = ' ';
-
-    char shown[STARTUP_FAILURE_SIZE];
-    if (log_fp) {
-        write_entry(log_fp, text, shown, sizeof shown);
-        return;
-    }
-    char path[NAME_CAP];
-    int error = 0;
-    FILE *fp = log_path(path) ? open_regular(path, &error) : nullptr;
-    if (!fp) return;   // the report on standard output is all there is then
-    write_entry(fp, text, shown, sizeof shown);
-    fclose(fp);
 }
 
 void log_close(int message_index, int errorlevel)

@@ -55,9 +55,23 @@ void startup_detail_add(char *detail, const char *text, const char *text2, const
     detail[used] = 0;
 }
 
+// The report as one line of the log: "Start failed: <message> <detail>",
+// the message's own line end dropped and any other line end a blank.
+static void log_report(const char *message, const char *detail)
+{
+    size_t length = strlen(message);
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) length--;
+    char text[STARTUP_DETAIL_SIZE * 2];   // cut where it ends
+    snprintf(text, sizeof text, "Start failed: %.*s%s%s", (int)length, message, detail ? " " : "",
+             detail ? detail : "");
+    for (char *p = text; *p; p++)
+        if (*p == '\r' || *p == '\n') *p = ' ';
+    log_start_failure(text);
+}
+
 void startup_fail(const char *message, const char *detail)
 {
-    log_start_failure(message, detail);
+    log_report(message, detail);
     print_program_name();
     printf(": %s\n", message);
     if (detail) printf("%s\n", detail);

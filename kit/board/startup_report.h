@@ -15,9 +15,11 @@ void startup_detail_add(char *detail, const char *text, const char *text2 = null
 
 // Prints "<od_prog_name>: <message>\n"; then, when detail is not null, the
 // detail (what the kit looked for and where) and a line end; then the -HELP
-// line when the command line was parsed; appends the same as one line to
-// the log (log_start_failure), so that a node started unattended leaves a
-// trace; and ends the process with od_control.od_errorlevel[1].  The program name, which is GB2312, is
+// line when the command line was parsed; appends the same to the log as
+// one entry under its heading ("Start failed: <message> <detail>",
+// log_start_failure), so that a node started unattended leaves a trace,
+// unless this start logged its failure already; and ends the process with
+// od_control.od_errorlevel[1].  The program name, which is GB2312, is
 // shown in the local terminal's character set, unless standard output is
 // the caller's line.
 [[noreturn]] void startup_fail(const char *message, const char *detail = nullptr);

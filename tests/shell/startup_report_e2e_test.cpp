@@ -95,7 +95,7 @@ TEST(StartupReport, TcpLineNamesTheRealReason)
         << unknown;
 }
 
-// Every failed start appends one line to the log that the configuration
+// Every failed start appends one entry to the log that the configuration
 // names (or the default ZEVOZIVU.LOG), in the log's form, naming the cause,
 // and still ends with errorlevel 0; DisableLogging leaves no log.
 TEST(StartupReport, FailedStartLeavesOneLineInTheLog)
@@ -146,13 +146,15 @@ TEST(StartupReport, FailedStartLeavesOneLineInTheLog)
             EXPECT_NE(access(dir.file("ZEVOZIVU.LOG").c_str(), F_OK), 0);
             continue;
         }
+        // The log's form: an empty line, the heading with the date and the
+        // program, and one entry "> 9:05:03  Start failed: <cause>".
         const std::vector<std::string> lines = read_crlf_lines(dir.file(c.log_name));
-        ASSERT_EQ(lines.size(), 1u) << read_file(dir.file(c.log_name));
-        // "> 9:05:03  Start failed on Sat 26 Dec 26: <cause>", the time as
-        // every entry gives it.
-        const std::regex form(R"(> [ 12]\d:\d\d:\d\d  Start failed on [A-Z][a-z]{2} \d\d [A-Z][a-z]{2} \d\d: .*)");
-        EXPECT_TRUE(std::regex_match(lines[0], form)) << lines[0];
-        EXPECT_NE(with_dir(lines[0], dir).find(c.cause), std::string::npos) << lines[0];
+        ASSERT_EQ(lines.size(), 3u) << read_file(dir.file(c.log_name));
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1].rfind("----------  ", 0), 0u) << lines[1];
+        const std::regex form(R"(> [ 12]\d:\d\d:\d\d  Start failed: .*)");
+        EXPECT_TRUE(std::regex_match(lines[2], form)) << lines[2];
+        EXPECT_NE(with_dir(lines[2], dir).find(c.cause), std::string::npos) << lines[2];
     }
 }
 

@@ -128,7 +128,9 @@ TEST(NoEditReadings, ListThatReadsBothWaysProtectsEitherReading)
         fwrite(c.list.data(), 1, c.list.size(), f);
         fclose(f);
         file_charset_set(c.setting);
-        Open_No_Edit_List();
+        char refusal[256];
+        Open_No_Edit_List(refusal, sizeof refusal);
+        EXPECT_STREQ(refusal, "");
         EXPECT_EQ(od_text_file_reading("NOEDIT.TXT"), c.reading);
         EXPECT_EQ(nfp_other != nullptr, c.reading == OD_TEXT_BOTH);
         EXPECT_EQ(Find_NO_Edit(gb_name.c_str()), c.gb_name_protected ? 1 : 0);
