@@ -87,7 +87,6 @@ int main(int argc, char *argv[])
     od_control.od_logfile = ODLogEnable;
     memcpy(od_control.od_logfile_name, Log_File_Name, sizeof Log_File_Name);
     od_init();
-    Resolve_Door_Paths();
 
     // The local Up and Down arrows are the door's, not time adjustment.
     od_control.key_moretime = 0;

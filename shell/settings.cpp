@@ -2,8 +2,6 @@
 // configuration file's keyword lines.
 #include "shell/settings.h"
 
-#include "kit/odkit.h"
-
 #include <cstddef>
 #include <cstring>
 
@@ -34,11 +32,4 @@ void custom_line_function(char *keyword, char *options)
         store_setting(users_full_path, sizeof users_full_path, options);
     if (same_keyword(keyword, "Origin")) store_setting(Origin, sizeof Origin, options);
     if (same_keyword(keyword, "Address")) store_setting(Address, sizeof Address, options);
-}
-
-void Resolve_Door_Paths(void)
-{
-    char base[JAM_NAME_SIZE];
-    if (JamName[0] && dos_stem_path(JamName, ".jhr", base, sizeof base))
-        store_setting(JamName, sizeof JamName, base);
 }

@@ -9,9 +9,3 @@
 
 // The door's keyword handler, installed in od_control.od_config_function.
 void custom_line_function(char *keyword, char *options);
-// After od_init (which has moved to DoorDir): JamName as the board wrote it
-// is settled once into the path of the base on disk, its parts matched
-// without regard to case ("notices" finds NOTICES.jhr), so that the check,
-// the post, the intent record and the history all name the same files.
-// The user file's path is matched so where it is opened.
-void Resolve_Door_Paths(void);
