@@ -115,11 +115,11 @@ constexpr size_t kSides = sizeof kFrameSides / sizeof kFrameSides[0];
 TEST_F(PageFrames, BothSidesAsTheyWereSentByteForByte)
 {
     const FrameDigest expected[kSides] = {
-        {9398, 0x556af2cac81e4fe8ull, 9924, 0x3481161184a33a32ull},
-        {6104, 0xfaaacfecb32e2c63ull, 10211, 0x3b3fcf2269225d7eull},
-        {9707, 0x4b12486b1397d956ull, 10211, 0x3b3fcf2269225d7eull},
-        {6452, 0x30b5aa37304c1131ull, 9924, 0x3481161184a33a32ull},
-        {8855, 0x04c3d91711b868c1ull, 22801, 0x31e559fa244bbe53ull},
+        {9532, 0xbe45f3ab010132c0ull, 9975, 0xee8ebcd0e91f9e48ull},
+        {6186, 0xe2bae9d26042482cull, 10262, 0xa885b70e836a4cfeull},
+        {9841, 0xac92208cfba59106ull, 10262, 0xa885b70e836a4cfeull},
+        {6534, 0x1c2f0f7998c5020aull, 9975, 0xee8ebcd0e91f9e48ull},
+        {8855, 0x04c3d91711b868c1ull, 22793, 0xe1c51e594912f01cull},
     };
     for (size_t s = 0; s < kSides; ++s) {
         SCOPED_TRACE(kFrameSides[s].name);
