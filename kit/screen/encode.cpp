@@ -76,6 +76,16 @@ bool append_text(const uint8_t *text, size_t length, size_t *taken)
 // Writes value in decimal into out (at most 11 bytes); returns its length.
 size_t put_decimal(int value, char *out)
 {
+    // Rows, columns, colours and moves: one or two digits.
+    if (value >= 0 && value < 100) {
+        if (value < 10) {
+            out[0] = static_cast<char>('0' + value);
+            return 1;
+        }
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return 2;
+    }
     size_t n = 0;
     unsigned magnitude = static_cast<unsigned>(value);
     if (value < 0) {

@@ -50,20 +50,22 @@ void move_cursor(int row, int col, std::string &out)
 
 void set_attr(uint8_t attr, std::string &out)
 {
+    if (drawn_attr == (attr & 0x7F)) return;   // the blink bit is not shown locally
     char code[ENCODE_SGR_MAX];
     size_t n = encode_sgr(drawn_attr, attr, true, code);
     out.append(code, n);
     drawn_attr = attr & 0x7F;   // the blink bit is not shown locally
 }
 
-// Draws the character of width cells (1 or 2) at row, col.
-void draw_glyph(TerminalCharset cs, int row, int col, int width, std::string &out)
+// Draws the character of width cells (1 or 2) at row, col; cells are the
+// row's.
+void draw_glyph(TerminalCharset cs, const ODCell *cells, int row, int col, int width, std::string &out)
 {
-    const ODCell &c = screen_cell(row, col);
+    const ODCell &c = cells[col - 1];
     move_cursor(row, col, out);
     set_attr(c.attr, out);
     if (width == 2) {
-        const uint8_t trail = screen_cell(row, col + 1).ch;
+        const uint8_t trail = cells[col].ch;
         if (cs == CHARSET_PASS) {
             out.push_back(static_cast<char>(c.ch));
             out.push_back(static_cast<char>(trail));
@@ -330,12 +332,12 @@ void terminal_render(TerminalCharset cs, std::string &out)
             const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) && charset_is_gb_trail(cells[col].ch);
             if (pair) {
                 if (changed[col - 1] || changed[col] || roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
-                    draw_glyph(cs, row, col, 2, out);
+                    draw_glyph(cs, cells, row, col, 2, out);
                 roles[col - 1] = ROLE_LEAD;
                 roles[col] = ROLE_TRAIL;
                 col += 2;
             } else {
-                if (changed[col - 1] || roles[col - 1] != ROLE_SINGLE) draw_glyph(cs, row, col, 1, out);
+                if (changed[col - 1] || roles[col - 1] != ROLE_SINGLE) draw_glyph(cs, cells, row, col, 1, out);
                 roles[col - 1] = ROLE_SINGLE;
                 col += 1;
             }
