@@ -254,3 +254,45 @@ const char *od_config_missing_dir(void);
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
 bool od_log_write(const char *text);
+
+// ---- the board's files without a call (the sysop's own tools) ----
+// Programs that share the door's configuration and files but start no
+// call: no line, no screen, no drop file read, nothing written back.
+// Results of od_board_read_config.
+constexpr int OD_CONFIG_READ = 0;       // the configuration file was read
+constexpr int OD_CONFIG_ABSENT = 1;     // no door.cfg (none named): the kit's defaults
+constexpr int OD_CONFIG_UNOPENED = 2;   // the file od_config_filename names cannot be opened
+// Reads the configuration file as od_init does (the kit's keywords, then
+// od_config_function for every keyword line; od_config_file must be set
+// for it to be read), settles the node number and the kit's defaults.
+int od_board_read_config(void);
+// The configuration file that was read, its name as found on disk (door.cfg
+// matches in any case); null when none was read.
+const char *od_config_path(void);
+// What od_init applies last: the settings held back until after the drop
+// file (SysopName, SystemName ...) and the move to DoorDir.  False when
+// DoorDir names a directory that cannot be entered (the process stays).
+bool od_board_enter_door_dir(void);
+// Opens the log as od_init does: the heading with od_prog_name, then
+// "<user_name> entering door".  False when it cannot be opened (then
+// od_log_failure says why: "No log: <path>: <cause>").
+bool od_log_start(void);
+const char *od_log_failure(void);
+// What opening the log would meet, without opening or creating it.  1 when
+// the door can log (or logging is off), 0 when not; why (cap bytes) names
+// the file, made absolute, and what was found.
+int od_log_check(char *why, size_t cap);
+
+// ---- the locale's charset (the sysop's own tools) ----
+// Arguments and output of a tool are in the locale's charset (LC_ALL,
+// LC_CTYPE, LANG): UTF-8 converted to and from GB2312, anything else taken
+// as GB2312 and passed through.
+bool od_locale_is_utf8(void);
+// Text in the locale's charset (an argument) to GB2312 in out (cap bytes).
+// Returns its length, or -1 when a character has no GB2312 form, the text
+// is no valid UTF-8 in a UTF-8 locale, or it does not fit.
+long od_text_from_locale(const char *text, char *out, size_t cap);
+// GB2312 text (outside text: filtered as safe_text_copy does) to the
+// locale's charset in out (cap bytes), cut where out ends without splitting
+// a character.  Returns the length.
+size_t od_text_to_locale(const char *text, char *out, size_t cap);

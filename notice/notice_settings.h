@@ -1,7 +1,8 @@
 // The door's settings that the notices use, filled by the door's keyword
-// handler (shell/settings.cpp) at start-up and not changed after it: the
-// JAM base, and the Origin line's board name and address.  shell/ hands
-// them down here; nothing in notice/ looks up a floor above it.
+// handler (door_settings.cpp) at start-up and not changed after it: the
+// JAM base, and the Origin line's board name and address.  The program
+// (shell/, admin/) installs the handler; nothing in notice/ looks up a floor
+// above it.
 #pragma once
 
 constexpr int JAM_NAME_SIZE = 80;

@@ -7,7 +7,7 @@
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
-#include "shell/settings.h"
+#include "notice/door_settings.h"
 #include "users/noedit.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"

@@ -7,6 +7,10 @@
 // ("door.cfg" when unset).  An explicitly named file that cannot be opened
 // ends the program with the start-up report.
 void config_file_read(void);
+// The same reading for callers that report the failure themselves:
+// OD_CONFIG_READ, OD_CONFIG_ABSENT (the default door.cfg is not there) or
+// OD_CONFIG_UNOPENED (the file named cannot be opened); see kit/odkit.h.
+int config_file_load(void);
 
 // Splits one line (NUL-terminated, at most 256 characters) into the
 // upper-cased keyword (at most 32 characters) and the value.  Returns false

@@ -209,6 +209,65 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length)
     return out;
 }
 
+/* ==== The locale's charset, for the sysop's tools ==== */
+
+bool od_locale_is_utf8(void) { return charset_from_environment() == CHARSET_UTF8; }
+
+long od_text_from_locale(const char *text, char *out, size_t cap)
+{
+    if (cap == 0) return -1;
+    const size_t length = strlen(text);
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t n = 0;
+    for (size_t i = 0; i < length;) {
+        size_t take = 1;
+        unsigned char gb[2] = {s[i], 0};
+        size_t width = 1;
+        if (od_locale_is_utf8() && s[i] >= 0x80) {
+            take = utf8_sequence(s + i, length - i);
+            if (take == 0 || charset_utf8_to_gb(text + i, take, gb) != 2) return -1;
+            width = 2;
+        }
+        if (n + width >= cap) return -1;
+        memcpy(out + n, gb, width);
+        n += width;
+        i += take;
+    }
+    out[n] = 0;
+    return static_cast<long>(n);
+}
+
+size_t od_text_to_locale(const char *text, char *out, size_t cap)
+{
+    if (cap == 0) return 0;
+    const bool utf8 = od_locale_is_utf8();
+    size_t n = 0;
+    for (const char *at = text; *at;) {
+        const size_t width = safe_text_char(at);
+        char shown[CHARSET_CELL_UTF8_MAX];
+        size_t shown_length = 1;
+        shown[0] = width ? at[0] : SAFE_TEXT_STAND_IN;
+        if (width == 2) {
+            shown[1] = at[1];
+            shown_length = 2;
+            if (utf8) {
+                shown_length = charset_gb_to_utf8(static_cast<unsigned char>(at[0]),
+                                                  static_cast<unsigned char>(at[1]), shown, nullptr);
+                if (shown_length == 0) {
+                    memcpy(shown, "??", 2);
+                    shown_length = 2;
+                }
+            }
+        }
+        if (n + shown_length >= cap) break;
+        memcpy(out + n, shown, shown_length);
+        n += shown_length;
+        at += width ? width : 1;
+    }
+    out[n] = 0;
+    return n;
+}
+
 void file_charset_log_notes(void)
 {
     for (int i = 0; i < note_count; i++) od_log_write(notes[i]);

@@ -108,16 +108,23 @@ bool od_log_write(const char *text)
 // it was opened or not wanted.
 static char failure_note[LOG_FAILURE_NOTE_SIZE];
 
-// "No log: <path>: <cause>", the path made absolute so that the sysop sees
-// which directory could not be written.  error 0: the name is there but is
-// no regular file.
-static void log_note_failure(const char *path, int error)
+// path made absolute (from the current directory) into out, so that the
+// sysop sees which directory is meant.
+static void absolute_name(const char *path, char *out, size_t cap)
 {
     char cwd[LOG_FAILURE_NOTE_SIZE / 2];
     const bool relative = path[0] != '/' && getcwd(cwd, sizeof cwd);
-    char note[LOG_FAILURE_NOTE_SIZE];
-    snprintf(note, sizeof note, "No log: %s%s%s: %s", relative ? cwd : "", relative ? "/" : "", path,
-             error ? strerror(error) : NOT_REGULAR_TEXT);
+    snprintf(out, cap, "%s%s%s", relative ? cwd : "", relative ? "/" : "", path);
+}
+
+// "No log: <path>: <cause>", the path made absolute.  error 0: the name is
+// there but is no regular file.
+static void log_note_failure(const char *path, int error)
+{
+    char name[LOG_FAILURE_NOTE_SIZE];
+    absolute_name(path, name, sizeof name);
+    char note[LOG_FAILURE_NOTE_SIZE + 64];
+    snprintf(note, sizeof note, "No log: %s: %s", name, error ? strerror(error) : NOT_REGULAR_TEXT);
     safe_text_copy(failure_note, sizeof failure_note, note);
 }
 
@@ -150,6 +157,53 @@ static FILE *open_regular(const char *path, int *error)
 }
 
 const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
+
+int od_log_check(char *why, size_t cap)
+{
+    if (od_control.od_logfile_disable) {
+        snprintf(why, cap, "off (DisableLogging)");
+        return 1;
+    }
+    const char *configured = od_control.od_logfile_name[0] ? od_control.od_logfile_name : "DOOR.LOG";
+    char path[NAME_CAP], name[LOG_FAILURE_NOTE_SIZE];
+    if (!dos_path(configured, path, sizeof path)) {
+        snprintf(why, cap, "%s: %s", configured, strerror(ENAMETOOLONG));
+        return 0;
+    }
+    absolute_name(path, name, sizeof name);
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno != ENOENT) {
+            snprintf(why, cap, "%s: %s", name, strerror(errno));
+            return 0;
+        }
+        // Not there yet: the door creates it in its directory.
+        char dir[NAME_CAP];
+        memcpy(dir, path, sizeof dir);
+        char *slash = strrchr(dir, '/');
+        if (!slash) memcpy(dir, ".", sizeof ".");
+        else if (slash == dir) slash[1] = 0;
+        else *slash = 0;
+        if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) {
+            snprintf(why, cap, "%s: cannot be created: %s", name, strerror(errno));
+            return 0;
+        }
+        snprintf(why, cap, "%s: not there yet, the door creates it", name);
+        return 1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, cap, "%s: %s", name, NOT_REGULAR_TEXT);
+        return 0;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(why, cap, "%s: %s", name, strerror(errno));
+        return 0;
+    }
+    close(fd);
+    snprintf(why, cap, "%s: writable", name);
+    return 1;
+}
 
 void log_open(void)
 {

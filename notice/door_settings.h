@@ -1,11 +1,13 @@
 // The door's own four settings, filled from the configuration file by the
 // door's keyword handler and not changed after start-up.  The user file's
 // path lives in users/ and the notices' three settings in notice/, where
-// the handler hands them down.
+// the handler hands them down.  The door (shell/) and the sysop's tool
+// (admin/) both install the handler, so both read door.cfg alike.
 #pragma once
 
 #include "notice/notice_settings.h"
 #include "users/users_bbs.h"
 
-// The door's keyword handler, installed in od_control.od_config_function.
+// The door's keyword handler, installed in od_control.od_config_function
+// by the program.
 void custom_line_function(char *keyword, char *options);

@@ -1,6 +1,6 @@
 // The door's four settings and the keyword handler that fills them from the
 // configuration file's keyword lines.
-#include "shell/settings.h"
+#include "notice/door_settings.h"
 
 #include <cstddef>
 #include <cstring>
