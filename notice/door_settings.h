@@ -8,6 +8,12 @@
 #include "notice/notice_settings.h"
 #include "users/users_bbs.h"
 
+// The door's log file name, unless LogFileName names another.
+extern const char Door_Log_File_Name[];
+
 // The door's keyword handler, installed in od_control.od_config_function
 // by the program.
 void custom_line_function(char *keyword, char *options);
+// Sets od_control up to read door.cfg as the door reads it: the kit's
+// configuration-file component, the keyword handler and the log's name.
+void Install_Door_Settings(void);
