@@ -167,6 +167,36 @@ int Parse_Notice_Text(const char *text, size_t length, HistoryEntry *entry)
 
 /* ==== One message ==== */
 
+// A window read ahead in the header or the text file, for a walk over
+// anyone's notices: the newest messages' headers, and their texts, lie one
+// before the other at the files' ends, so one read serves many.  A user's
+// notices lie far apart: they are read one by one.
+constexpr size_t WINDOW_SIZE = 16384;
+struct Read_Window {
+    int64_t start;
+    size_t filled;
+    uint8_t bytes[WINDOW_SIZE];
+};
+static Read_Window Jhr_Window, Jdt_Window;
+static bool Read_Ahead;
+
+// length bytes at pos of fd into out: through the window w when reading
+// ahead (refilled to end where the bytes asked for end), else directly.
+static int read_part(Read_Window &w, int fd, int64_t pos, void *out, size_t length)
+{
+    if (!Read_Ahead || length > WINDOW_SIZE) return read_at(fd, pos, out, length);
+    const int64_t end = pos + (int64_t)length;
+    if (pos < w.start || end > w.start + (int64_t)w.filled) {
+        const int64_t start = end > (int64_t)WINDOW_SIZE ? end - (int64_t)WINDOW_SIZE : 0;
+        w.filled = 0;
+        if (!read_at(fd, start, w.bytes, (size_t)(end - start))) return 0;
+        w.start = start;
+        w.filled = (size_t)(end - start);
+    }
+    memcpy(out, w.bytes + (pos - w.start), length);
+    return 1;
+}
+
 // The open base and the buffers of one reading.
 static int Jhr_Fd = -1, Jdt_Fd = -1, Jdx_Fd = -1;
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len;
@@ -226,7 +256,7 @@ static int read_notice(uint32_t pos, const HistoryQuery &query, HistoryEntry *en
         return 0;
     int64_t behind = Jhr_Len - (int64_t)pos - (int64_t)sizeof header;
     size_t got = behind < (int64_t)SUBFIELD_SIZE ? (size_t)behind : SUBFIELD_SIZE;
-    if (!read_at(Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
+    if (!read_part(Jhr_Window, Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
     memcpy(&header, Header_Read, sizeof header);
     if (memcmp(header.Signature, "JAM", 4) != 0) return 0;
     if ((uint32_t)header.Attrib & ATTRIB_DELETED) return 0;
@@ -242,7 +272,7 @@ static int read_notice(uint32_t pos, const HistoryQuery &query, HistoryEntry *en
 
     uint32_t offset = (uint32_t)header.Offset, text_length = (uint32_t)header.TxtLen;
     if (text_length >= TEXT_SIZE || (int64_t)offset + (int64_t)text_length > Jdt_Len) return 0;
-    if (!read_at(Jdt_Fd, offset, Text, text_length)) return 0;
+    if (!read_part(Jdt_Window, Jdt_Fd, offset, Text, text_length)) return 0;
     if (!Parse_Notice_Text(Text, text_length, entry)) return 0;
     take_name(entry->FromWho, from, from_length);
     take_name(entry->ToWho, to, to_length);
@@ -323,7 +353,10 @@ History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &quer
     // Notices to one user are found by the index's checksum of the name;
     // to anyone, every record leads to its header.
     const bool by_crc = query.user_name != nullptr;
-    const uint32_t crc = by_crc ? Jam_Name_Crc(query.user_name, strnlen(query.user_name, JAM_NAME_MAX)) : 0;
+    Read_Ahead = !by_crc;
+    Jhr_Window.filled = Jdt_Window.filled = 0;
+    const uint32_t crc =
+        by_crc ? Jam_Name_Crc(query.user_name, strnlen(query.user_name, JAM_NAME_MAX)) : 0;
 
     // From the last whole record back to the first, a chunk at a time.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);

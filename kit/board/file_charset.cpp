@@ -211,9 +211,25 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length)
 
 /* ==== The locale's charset, for the sysop's tools ==== */
 
-bool od_locale_is_utf8(void) { return charset_from_environment() == CHARSET_UTF8; }
+// Taken from the environment once: a tool's locale does not change while
+// it runs, and its output asks for every character.
+bool od_locale_is_utf8(void)
+{
+    static const bool utf8 = charset_from_environment() == CHARSET_UTF8;
+    return utf8;
+}
 
 long od_text_from_locale(const char *text, char *out, size_t cap)
+{
+    return file_charset_text_to_gb(text, out, cap, od_locale_is_utf8());
+}
+
+size_t od_text_to_locale(const char *text, char *out, size_t cap)
+{
+    return file_charset_text_from_gb(text, out, cap, od_locale_is_utf8());
+}
+
+long file_charset_text_to_gb(const char *text, char *out, size_t cap, bool utf8)
 {
     if (cap == 0) return -1;
     const size_t length = strlen(text);
@@ -223,7 +239,7 @@ long od_text_from_locale(const char *text, char *out, size_t cap)
         size_t take = 1;
         unsigned char gb[2] = {s[i], 0};
         size_t width = 1;
-        if (od_locale_is_utf8() && s[i] >= 0x80) {
+        if (utf8 && s[i] >= 0x80) {
             take = utf8_sequence(s + i, length - i);
             if (take == 0 || charset_utf8_to_gb(text + i, take, gb) != 2) return -1;
             width = 2;
@@ -237,32 +253,50 @@ long od_text_from_locale(const char *text, char *out, size_t cap)
     return static_cast<long>(n);
 }
 
-size_t od_text_to_locale(const char *text, char *out, size_t cap)
+// The run of whole GB2312 characters at text, at most max bytes: its length.
+static size_t gb_run(const char *text, size_t max)
+{
+    size_t n = 0;
+    while (n + 2 <= max && safe_text_char(text + n) == 2) n += 2;
+    return n;
+}
+
+size_t file_charset_text_from_gb(const char *text, char *out, size_t cap, bool utf8)
 {
     if (cap == 0) return 0;
-    const bool utf8 = od_locale_is_utf8();
+    constexpr size_t RUN_MAX = 128;   // bytes of GB2312 converted in one step
     size_t n = 0;
     for (const char *at = text; *at;) {
         const size_t width = safe_text_char(at);
-        char shown[CHARSET_CELL_UTF8_MAX];
-        size_t shown_length = 1;
-        shown[0] = width ? at[0] : SAFE_TEXT_STAND_IN;
-        if (width == 2) {
-            shown[1] = at[1];
-            shown_length = 2;
-            if (utf8) {
-                shown_length = charset_gb_to_utf8(static_cast<unsigned char>(at[0]),
-                                                  static_cast<unsigned char>(at[1]), shown, nullptr);
-                if (shown_length == 0) {
-                    memcpy(shown, "??", 2);
-                    shown_length = 2;
-                }
+        if (width == 2 && utf8) {
+            // A run of characters in one conversion when it fits whole;
+            // else one at a time, a pair that has no UTF-8 form as "??".
+            const size_t run = gb_run(at, RUN_MAX);
+            const size_t converted = charset_gb_run_to_utf8(at, run, out + n, cap - n - 1);
+            if (converted > 0) {
+                n += converted;
+                at += run;
+                continue;
             }
+            char pair[CHARSET_CELL_UTF8_MAX];
+            size_t length = charset_gb_to_utf8(static_cast<unsigned char>(at[0]),
+                                               static_cast<unsigned char>(at[1]), pair, nullptr);
+            if (length == 0) {
+                memcpy(pair, "??", 2);
+                length = 2;
+            }
+            if (n + length >= cap) break;
+            memcpy(out + n, pair, length);
+            n += length;
+            at += 2;
+            continue;
         }
-        if (n + shown_length >= cap) break;
-        memcpy(out + n, shown, shown_length);
-        n += shown_length;
-        at += width ? width : 1;
+        // A byte, or a GB2312 pair passed as it is; what is unsafe as '?'.
+        const size_t take = width ? width : 1;
+        if (n + take >= cap) break;
+        for (size_t i = 0; i < take; i++) out[n + i] = width ? at[i] : SAFE_TEXT_STAND_IN;
+        n += take;
+        at += take;
     }
     out[n] = 0;
     return n;
