@@ -1,4 +1,110 @@
-// zevozivu-admin check.
-#include "admin/admin.h"
+// zevozivu-admin check: the lines, and the items in the order the door
+// meets them at its start; see admin_check.h.
+#include "admin/admin_check.h"
 
-int Admin_Check(const AdminArgs &) { return ADMIN_REFUSED; }
+#include "admin/admin.h"
+#include "admin/admin_print.h"
+#include "kit/odkit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+constexpr size_t CWD_SIZE = 512;
+
+static int Failures;
+
+void Check_Line(Check_Verdict verdict, const char *item, const char *text)
+{
+    static const char *const words[] = {"ok", "warn", "FAIL"};
+    char line[ADMIN_LINE_SIZE];
+    snprintf(line, sizeof line, "%-4s  %s: %s", words[verdict], item, text);
+    Admin_Print_Line(line);
+    if (verdict == CHECK_FAIL) Failures++;
+}
+
+int Check_Failures(void) { return Failures; }
+
+void Check_Absolute(const char *path, char *out, size_t cap)
+{
+    char cwd[CWD_SIZE];
+    if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) snprintf(out, cap, "%s", path);
+    else snprintf(out, cap, "%s/%s", strcmp(cwd, "/") == 0 ? "" : cwd, path);
+}
+
+void Check_Owner_Mode(const struct stat &st, char *out, size_t cap)
+{
+    const struct passwd *owner = getpwuid(st.st_uid);
+    snprintf(out, cap, "owner %s (uid %ld), mode %04o", owner ? owner->pw_name : "?",
+             (long)st.st_uid, (unsigned)(st.st_mode & 07777));
+}
+
+/* ==== The configuration file ==== */
+
+void Check_Config(int config_status)
+{
+    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE];
+    if (config_status == OD_CONFIG_UNOPENED) {
+        snprintf(text, sizeof text, "%s: cannot be opened: the door does not start",
+                 od_control.od_config_filename);
+        Check_Line(CHECK_FAIL, "door.cfg", text);
+        return;
+    }
+    if (config_status == OD_CONFIG_ABSENT) {
+        snprintf(text, sizeof text,
+                 "not found in %s: the door starts with no user file and ends at once",
+                 getcwd(cwd, sizeof cwd) ? cwd : ".");
+        Check_Line(CHECK_FAIL, "door.cfg", text);
+        return;
+    }
+    char path[CHECK_TEXT_SIZE / 2], who[128];
+    Check_Absolute(od_config_path(), path, sizeof path);
+    struct stat st;
+    if (stat(od_config_path(), &st) != 0) {
+        snprintf(text, sizeof text, "%s: gone while read", path);
+        Check_Line(CHECK_FAIL, "door.cfg", text);
+        return;
+    }
+    Check_Owner_Mode(st, who, sizeof who);
+    snprintf(text, sizeof text, "%s, %s", path, who);
+    Check_Line(CHECK_OK, "door.cfg", text);
+}
+
+/* ==== The log and the door's directory ==== */
+
+void Check_Log(void)
+{
+    char why[CHECK_TEXT_SIZE];
+    // The door runs without a log it cannot open: a warning, not a fault.
+    const int usable = od_log_check(why, sizeof why);
+    Check_Line(usable ? CHECK_OK : CHECK_WARN, "log", why);
+}
+
+void Check_Door_Dir(bool entered)
+{
+    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE];
+    if (!entered) {
+        Check_Line(CHECK_FAIL, "door directory",
+                   "DoorDir in door.cfg names a directory that cannot be entered");
+        return;
+    }
+    snprintf(text, sizeof text, "%s", getcwd(cwd, sizeof cwd) ? cwd : ".");
+    Check_Line(CHECK_OK, "door directory", text);
+}
+
+/* ==== The whole check ==== */
+
+int Admin_Check(const AdminArgs &)
+{
+    const int status = od_board_read_config();
+    Check_Config(status);
+    Check_Log();
+    Check_Door_Dir(od_board_enter_door_dir());
+    Check_User_File();
+    Check_No_Edit();
+    Check_Notice_Base();
+    return Check_Failures() ? ADMIN_REFUSED : ADMIN_DONE;
+}

@@ -1,7 +1,18 @@
-// Finding a user by part of the name.
+// Finding a user by part of the name, and the scan over every record that
+// it runs on.
 #pragma once
 
 #include <cstdint>
+
+// Called with each record as stored (length-prefixed name); nonzero stops
+// the scan there.
+typedef int (*User_Record_Visitor)(const uint8_t *record, void *context);
+// Hands every whole record of ufp from byte position pos on to visit, read
+// in large blocks straight from the file (not through the stream), so that
+// a look at every record costs about one sequential read of the file.
+// Returns the byte position of the record visit stopped at, or -1 at the
+// end of the file or on a read error.
+int32_t Scan_User_Records(int32_t pos, User_Record_Visitor visit, void *context);
 
 // Byte position of the first record whose name contains fc (ASCII letters
 // folded), with that record in My_Users; -1 when none matches.
