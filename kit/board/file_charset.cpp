@@ -253,50 +253,43 @@ long file_charset_text_to_gb(const char *text, char *out, size_t cap, bool utf8)
     return static_cast<long>(n);
 }
 
-// The run of whole GB2312 characters at text, at most max bytes: its length.
-static size_t gb_run(const char *text, size_t max)
-{
-    size_t n = 0;
-    while (n + 2 <= max && safe_text_char(text + n) == 2) n += 2;
-    return n;
-}
-
 size_t file_charset_text_from_gb(const char *text, char *out, size_t cap, bool utf8)
 {
     if (cap == 0) return 0;
-    constexpr size_t RUN_MAX = 128;   // bytes of GB2312 converted in one step
+    if (!utf8) return safe_text_copy(out, cap, text);
+    // Made safe first: what is left is printable ASCII and whole GB2312
+    // characters.  Each run of characters is converted in one step when
+    // its UTF-8 fits whole, else one character at a time, a pair that has
+    // no UTF-8 form as "??".
+    constexpr size_t SAFE_SIZE = 1024;   // longer texts are cut there
+    char safe[SAFE_SIZE];
+    const size_t length = safe_text_copy(safe, sizeof safe, text);
     size_t n = 0;
-    for (const char *at = text; *at;) {
-        const size_t width = safe_text_char(at);
-        if (width == 2 && utf8) {
-            // A run of characters in one conversion when it fits whole;
-            // else one at a time, a pair that has no UTF-8 form as "??".
-            const size_t run = gb_run(at, RUN_MAX);
-            const size_t converted = charset_gb_run_to_utf8(at, run, out + n, cap - n - 1);
-            if (converted > 0) {
-                n += converted;
-                at += run;
-                continue;
-            }
-            char pair[CHARSET_CELL_UTF8_MAX];
-            size_t length = charset_gb_to_utf8(static_cast<unsigned char>(at[0]),
-                                               static_cast<unsigned char>(at[1]), pair, nullptr);
-            if (length == 0) {
-                memcpy(pair, "??", 2);
-                length = 2;
-            }
-            if (n + length >= cap) break;
-            memcpy(out + n, pair, length);
-            n += length;
-            at += 2;
+    for (size_t at = 0; at < length;) {
+        if (static_cast<unsigned char>(safe[at]) < 0x80) {
+            if (n + 1 >= cap) break;
+            out[n++] = safe[at++];
             continue;
         }
-        // A byte, or a GB2312 pair passed as it is; what is unsafe as '?'.
-        const size_t take = width ? width : 1;
-        if (n + take >= cap) break;
-        for (size_t i = 0; i < take; i++) out[n + i] = width ? at[i] : SAFE_TEXT_STAND_IN;
-        n += take;
-        at += take;
+        size_t run = 0;
+        while (at + run < length && static_cast<unsigned char>(safe[at + run]) >= 0x80) run += 2;
+        const size_t converted = charset_gb_run_to_utf8(safe + at, run, out + n, cap - n - 1);
+        if (converted > 0) {
+            n += converted;
+            at += run;
+            continue;
+        }
+        char pair[CHARSET_CELL_UTF8_MAX];
+        size_t shown = charset_gb_to_utf8(static_cast<unsigned char>(safe[at]),
+                                          static_cast<unsigned char>(safe[at + 1]), pair, nullptr);
+        if (shown == 0) {
+            memcpy(pair, "??", 2);
+            shown = 2;
+        }
+        if (n + shown >= cap) break;
+        memcpy(out + n, pair, shown);
+        n += shown;
+        at += 2;
     }
     out[n] = 0;
     return n;

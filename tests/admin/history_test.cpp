@@ -23,17 +23,6 @@ namespace {
 
 std::string u8(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
-// "YYYY-MM-DD HH:MM:SS" of a JAM date (local time stored as seconds).
-std::string jam_date(uint32_t date)
-{
-    time_t t = date;
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char out[32];
-    strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", &tm);
-    return out;
-}
-
 class AdminHistory : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -46,7 +35,7 @@ protected:
             *board, users, {{1, "20", "违反站规"}, {2, "30", "welcome back"}, {1, "40", "表现良好"}});
         ASSERT_EQ(posted.size(), 3u);
         for (const JamMessage &m : read_jam_base(board->file("NOTICES")))
-            dates.push_back(jam_date(m.date_written));
+            dates.push_back(jam_date_text(m.date_written, true));
         ASSERT_EQ(dates.size(), 3u);
     }
     static void TearDownTestSuite() { delete board; }

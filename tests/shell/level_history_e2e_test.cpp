@@ -40,15 +40,21 @@ std::vector<BoardUser> board_users()
     return users;
 }
 
-// "YYYY-MM-DD HH:MM" of a JAM date (local time stored as seconds).
-std::string jam_date(uint32_t date)
+// "YYYY-MM-DD HH:MM" of a JAM date, as the window's rows show it.
+std::string jam_date(uint32_t date) { return jam_date_text(date, false); }
+
+// Notices 1 to count from "Op" to 张伟, notice i from level i to i + 1 with
+// the reason "r<i>", a minute apart from 2026-01-01 00:01.
+void append_numbered_notices(const std::string &jam, int count)
 {
-    time_t t = date;
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char out[32];
-    strftime(out, sizeof out, "%Y-%m-%d %H:%M", &tm);
-    return out;
+    for (int i = 1; i <= count; i++) {
+        RawMessage m;
+        m.to = "张伟";
+        m.from = "Op";
+        m.text = door_notice_text("Op", "张伟", (uint16_t)i, (uint8_t)(i + 1), "r" + std::to_string(i));
+        m.date_written = 1767225600u + 60u * (uint32_t)i;
+        append_raw_message(jam, m);
+    }
 }
 
 // A window row as the door draws it: 57 columns.
@@ -227,15 +233,7 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
 // Home and End; the keys do nothing past either end.
 TEST_P(LevelHistory, PagesThroughALongHistory)
 {
-    std::string jam = dir.file("NOTICES");
-    for (int i = 1; i <= 40; i++) {
-        RawMessage m;
-        m.to = "张伟";
-        m.from = "Op";
-        m.text = door_notice_text("Op", "张伟", (uint16_t)i, (uint8_t)(i + 1), "r" + std::to_string(i));
-        m.date_written = 1767225600u + 60u * (uint32_t)i;
-        append_raw_message(jam, m);
-    }
+    append_numbered_notices(dir.file("NOTICES"), 40);
     std::vector<std::string> files = base_files();
     start();
     open_history(1);
@@ -279,14 +277,7 @@ TEST_P(LevelHistory, PagesThroughALongHistory)
 TEST_P(LevelHistory, BarAndTheWholeNotice)
 {
     const std::string jam = dir.file("NOTICES");
-    for (int i = 1; i <= 20; i++) {
-        RawMessage m;
-        m.to = "张伟";
-        m.from = "Op";
-        m.text = door_notice_text("Op", "张伟", (uint16_t)i, (uint8_t)(i + 1), "r" + std::to_string(i));
-        m.date_written = 1767225600u + 60u * (uint32_t)i;
-        append_raw_message(jam, m);
-    }
+    append_numbered_notices(jam, 20);
     // The newest, from another program: a sender and a reason longer than
     // a row of the window.
     const std::string op = "The-operator-of-a-board-whose-name-runs-past-one-row-of-it";
@@ -315,7 +306,7 @@ TEST_P(LevelHistory, BarAndTheWholeNotice)
     EXPECT_EQ(s.text(3, 1, 57), padded(TITLE + "张伟").substr(0, 57 - number.size()) + number)
         << s.dump();
     const std::string want[] = {
-        "日    期: " + jam_date(m.date_written) + ":07",
+        "日    期: " + jam_date_text(m.date_written, true),
         "用    户: 张伟",
         "执 法 者: " + op.substr(0, 47),
         std::string(10, ' ') + op.substr(47),
