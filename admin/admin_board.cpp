@@ -20,6 +20,11 @@ int Admin_Open_Board(bool with_log)
         Admin_Say(line);
         return 0;
     }
+    if (status == OD_CONFIG_UNTRUSTED) {
+        snprintf(line, sizeof line, "%s", od_config_refusal());
+        Admin_Say(line);
+        return 0;
+    }
     if (status == OD_CONFIG_ABSENT) {
         char cwd[CWD_SIZE];
         snprintf(line, sizeof line,

@@ -44,21 +44,26 @@ void Check_Owner_Mode(const struct stat &st, char *out, size_t cap)
 
 /* ==== The configuration file ==== */
 
-void Check_Config(int config_status)
+bool Check_Config(int config_status)
 {
     char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE];
     if (config_status == OD_CONFIG_UNOPENED) {
         snprintf(text, sizeof text, "%s: cannot be opened: the door does not start",
                  od_control.od_config_filename);
         Check_Line(CHECK_FAIL, "door.cfg", text);
-        return;
+        return false;
+    }
+    if (config_status == OD_CONFIG_UNTRUSTED) {
+        snprintf(text, sizeof text, "the door does not start: %s", od_config_refusal());
+        Check_Line(CHECK_FAIL, "door.cfg", text);
+        return false;
     }
     if (config_status == OD_CONFIG_ABSENT) {
         snprintf(text, sizeof text,
                  "not found in %s: the door starts with no user file and ends at once",
                  getcwd(cwd, sizeof cwd) ? cwd : ".");
         Check_Line(CHECK_FAIL, "door.cfg", text);
-        return;
+        return true;
     }
     char path[CHECK_TEXT_SIZE / 2], who[128];
     Check_Absolute(od_config_path(), path, sizeof path);
@@ -66,11 +71,12 @@ void Check_Config(int config_status)
     if (stat(od_config_path(), &st) != 0) {
         snprintf(text, sizeof text, "%s: gone while read", path);
         Check_Line(CHECK_FAIL, "door.cfg", text);
-        return;
+        return true;
     }
     Check_Owner_Mode(st, who, sizeof who);
-    snprintf(text, sizeof text, "%s, %s", path, who);
+    snprintf(text, sizeof text, "%s, %s: no one else may write it", path, who);
     Check_Line(CHECK_OK, "door.cfg", text);
+    return true;
 }
 
 /* ==== The log and the door's directory ==== */
@@ -99,8 +105,9 @@ void Check_Door_Dir(bool entered)
 
 int Admin_Check(const AdminArgs &)
 {
-    const int status = od_board_read_config();
-    Check_Config(status);
+    // A configuration the door would not read stops it before anything
+    // else: nothing more to check.
+    if (!Check_Config(od_board_read_config())) return ADMIN_REFUSED;
     Check_Log();
     Check_Door_Dir(od_board_enter_door_dir());
     Check_User_File();

@@ -23,7 +23,8 @@ void Check_Owner_Mode(const struct stat &st, char *out, size_t cap);
 
 // The items, in the order the door meets them (from the start directory:
 // the configuration, the log; in the door's directory: the rest).
-void Check_Config(int config_status);
+// false when the door would not start on it (the rest is not checked).
+bool Check_Config(int config_status);
 void Check_Log(void);
 void Check_Door_Dir(bool entered);
 // USERS.BBS; leaves ufp open on it when it could be opened.

@@ -253,6 +253,15 @@ const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
+// Opens one of the sysop's settings files (NOEDIT.TXT) as od_fopen_text
+// does, but only when nobody but the door's user or root can have written
+// it: a regular file owned by one of them, with no write bit for group or
+// others.  Null with refusal empty when there is no file to read.  Null
+// when the file is there but fails that rule: the log and, when the board
+// keeps it in a file or pipe, standard output say why, and refusal (cap
+// bytes) says it for the local screen, naming the file, its owner and mode
+// and what to change.
+FILE *od_fopen_settings(const char *path, char *refusal, size_t cap);
 bool od_log_write(const char *text);
 
 // ---- the board's files without a call (the sysop's own tools) ----
@@ -262,6 +271,7 @@ bool od_log_write(const char *text);
 constexpr int OD_CONFIG_READ = 0;       // the configuration file was read
 constexpr int OD_CONFIG_ABSENT = 1;     // no door.cfg (none named): the kit's defaults
 constexpr int OD_CONFIG_UNOPENED = 2;   // the file od_config_filename names cannot be opened
+constexpr int OD_CONFIG_UNTRUSTED = 3;  // found, but others may write it: not read
 // Reads the configuration file as od_init does (the kit's keywords, then
 // od_config_function for every keyword line; od_config_file must be set
 // for it to be read), settles the node number and the kit's defaults.
@@ -269,6 +279,14 @@ int od_board_read_config(void);
 // The configuration file that was read, its name as found on disk (door.cfg
 // matches in any case); null when none was read.
 const char *od_config_path(void);
+// Why the configuration file found was not read (OD_CONFIG_UNTRUSTED): the
+// file, its owner and mode and what to change; null otherwise.
+const char *od_config_refusal(void);
+// Whether one of the sysop's settings files (door.cfg, NOEDIT.TXT, a custom
+// drop file) may steer the door: a regular file owned by the door's user
+// or root that neither group nor others may write.  When not, note (cap
+// bytes) says why, as the door's refusal does.  Nothing is logged.
+bool od_settings_file_trusted(const char *path, char *note, size_t cap);
 // What od_init applies last: the settings held back until after the drop
 // file (SysopName, SystemName ...) and the move to DoorDir.  False when
 // DoorDir names a directory that cannot be entered (the process stays).

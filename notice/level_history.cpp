@@ -342,8 +342,16 @@ static bool holds_crc(size_t first, size_t n, uint32_t crc)
     return hit != 0;
 }
 
+// Runs the pause, once for each point of the scan; false when it stops it.
+static bool go_on(History_Pause pause, int64_t looked_at, int64_t records, int64_t *paused_at)
+{
+    if (!pause || looked_at == *paused_at) return true;
+    *paused_at = looked_at;
+    return pause(looked_at, records) != 0;
+}
+
 History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &query,
-                                  History_Visitor visit, void *context)
+                                  History_Visitor visit, void *context, History_Pause pause)
 {
     History_Result result = open_base(jam_file);
     if (result != HISTORY_READ) {
@@ -360,8 +368,9 @@ History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &quer
 
     // From the last whole record back to the first, a chunk at a time.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
-    bool going = true;
-    for (int64_t end = records; end > 0 && going;) {
+    bool going = true, stopped = false;
+    int64_t paused_at = -1;
+    for (int64_t end = records; end > 0 && going && !stopped;) {
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
         if (!read_at(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
@@ -369,7 +378,7 @@ History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &quer
             result = HISTORY_BASE_DAMAGED;
             break;
         }
-        for (size_t block_end = count; block_end > 0 && going;) {
+        for (size_t block_end = count; block_end > 0 && going && !stopped;) {
             size_t block = block_end > SCAN_BLOCK ? block_end - SCAN_BLOCK : 0;
             if (by_crc && !holds_crc(block, block_end - block, crc)) {
                 block_end = block;
@@ -383,11 +392,14 @@ History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &quer
                 going = visit(entry, context) != 0;
             }
             block_end = block;
+            // A block whose records led to messages took reads of its own.
+            stopped = !go_on(pause, records - start - (int64_t)block, records, &paused_at);
         }
         end = start;
+        if (going && !stopped && end > 0) stopped = !go_on(pause, records - end, records, &paused_at);
     }
     close_base();
-    return result;
+    return stopped && result == HISTORY_READ ? HISTORY_STOPPED : result;
 }
 
 // One page of a user's history: the entries passed, kept and counted.
@@ -408,14 +420,17 @@ static int keep_page_entry(const HistoryEntry &entry, void *context)
 }
 
 History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
-                                  HistoryEntry *entries, int max, int *filled, int32_t *total)
+                                  HistoryEntry *entries, int max, int *filled, int32_t *total,
+                                  History_Pause pause)
 {
     *filled = 0;
     *total = 0;
     Page_Reading page = {skip, entries, max, filled, total};
     History_Result result = Walk_Level_History(jam_file, HistoryQuery{user_name, nullptr},
-                                               keep_page_entry, &page);
-    if (result != HISTORY_READ) {
+                                               keep_page_entry, &page, pause);
+    // Stopped, the entries found so far stand; a base that changed under
+    // the scan (packed meanwhile) may no longer hold them.
+    if (result != HISTORY_READ && result != HISTORY_STOPPED) {
         *filled = 0;
         *total = 0;
     }

@@ -4,6 +4,7 @@
 // program's own handler in od_control.od_config_function.
 #include "kit/board/config_file.h"
 #include "kit/board/file_charset.h"
+#include "kit/board/file_trust.h"
 
 #include "kit/board/kit_config.h"
 #include "kit/board/nocase_path.h"
@@ -160,12 +161,21 @@ const char *od_config_path(void)
     return config_found[0] ? config_found : nullptr;
 }
 
+// Why the file found was not used (others may write it), else empty.
+static char config_refusal[FILE_TRUST_NOTE_SIZE];
+
+const char *od_config_refusal(void)
+{
+    return config_refusal[0] ? config_refusal : nullptr;
+}
+
 int config_file_load(void)
 {
     bool named = od_control.od_config_filename != nullptr;
     const char *name = named ? od_control.od_config_filename : Default_Config_Name;
     missing_config_dir[0] = 0;
     config_found[0] = 0;
+    config_refusal[0] = 0;
     FILE *f = open_config(name, config_found);
     if (!f) {
         config_found[0] = 0;
@@ -176,6 +186,10 @@ int config_file_load(void)
             memcpy(missing_config_dir, ".", sizeof ".");
         return OD_CONFIG_ABSENT;
     }
+    if (!file_trust_check(fileno(f), name, config_refusal)) {
+        fclose(f);
+        return OD_CONFIG_UNTRUSTED;
+    }
     f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);
@@ -184,7 +198,9 @@ int config_file_load(void)
 
 void config_file_read(void)
 {
-    if (config_file_load() != OD_CONFIG_UNOPENED) return;
+    const int status = config_file_load();
+    if (status == OD_CONFIG_UNTRUSTED) file_trust_refuse_start(config_refusal);
+    if (status != OD_CONFIG_UNOPENED) return;
     od_control.od_error = ERR_FILEOPEN;
     char detail[STARTUP_DETAIL_SIZE];
     describe_search(od_control.od_config_filename, detail);

@@ -33,3 +33,8 @@ void dropfile_settle_call(void);
 // due).
 extern bool dropfile_name_window_wanted;
 
+// Writes to the log which drop file was read, its kind and its age at the
+// start, and a file the search passed over as an ended call's; run once
+// the log is open.
+void dropfile_log_read(void);
+

@@ -7,6 +7,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <sys/types.h>
+
+// ---- which file was read ----
+
+// The file a drop file was read from, as the descriptor that read it saw
+// it: the write-back goes only into that file.
+struct DropIdentity {
+    bool known;
+    dev_t device;
+    ino_t inode;
+    time_t written;   // last-written time
+};
+
+// Opens path for reading: a regular file only, and without waiting (a FIFO
+// in its place is neither waited on nor read).  *id gets the identity of
+// the file opened.  Null when it cannot be opened or is no regular file.
+FILE *drop_open_read(const char *path, DropIdentity *id);
+// Opens path for the write-back when it is still the file read (id): the
+// name is not followed when it is a symbolic link, nothing waits, and the
+// file opened must be a regular file of the same device and inode.  The
+// descriptor (write only), or -1 with *why saying what the name is now.
+int drop_open_write_back(const char *path, const DropIdentity &id, const char **why);
+// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
+// record's, or that of the text file whose lines were read last.
+const DropIdentity &drop_identity_read(void);
 
 // ---- what is kept for the write-back ----
 
@@ -30,6 +55,7 @@ struct DropLine {
     size_t text_start;   // offset of its GB2312 text in text
 };
 struct DropText {
+    DropIdentity identity;             // the file the lines were read from
     int count;                         // numbered lines, at most DROP_LINES_MAX
     DropLine line[DROP_LINES_MAX];
     bool whole;                        // the whole file is in raw
@@ -42,6 +68,7 @@ extern DropText drop_text;
 
 // The EXITINFO.BBS record in the form it was read.
 struct ExitInfoRecord {
+    DropIdentity identity;
     size_t length;
     unsigned char data[EXITINFO_RA2];
 };
@@ -75,8 +102,9 @@ int dropfile_position_of(const char *path, int node);
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
 // (capacity DROP_PATH_CAP each) and the search table position found, and
 // line_path (the same capacity) with a DOOR32.SYS of the same call that
-// gives the caller's line beside another file, or "".
-bool dropfile_locate(char *path, char *dir, int *position, char *line_path);
+// gives the caller's line beside another file, or "".  *named: info_path
+// named the file itself, so it was not found by the search.
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path, bool *named);
 // Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
 // looks for and in which directories, for the start-up failure report.
 void dropfile_describe_search(char *detail);
@@ -135,17 +163,26 @@ bool dropfile_read(int position, const char *path, const char *dir);
 // od_info_type: EXITINFO.BBS updated in place, the text kinds recreated with
 // the interpreted lines replaced.  call_minutes is the call's length in whole
 // minutes.  Kinds without a record (DORINFO, CALLINFO, custom, none) get
-// nothing; a file that cannot be opened for writing is left as it was.
+// nothing.  Only the file read at the start is written: a name that is
+// something else now (a link, a FIFO, another file), or a file that cannot
+// be written as it stands, is left as it is, and the log says why, naming
+// the file (dropfile_write_back_failure keeps the line for the console).
 void dropfile_write_back(int call_minutes);
+// Why the last write-back wrote nothing ("Drop file <path> not written
+// back: <why>"), or null when it wrote or had nothing to write.
+const char *dropfile_write_back_failure(void);
 // EXITINFO.BBS at path: the record as read, with the call values put in,
-// written in one write at offset 0 without truncation.  False when the file
-// cannot be opened for update.
-bool dropfile_write_exitinfo(const char *path, int call_minutes);
+// written in one write at offset 0 without truncation.  False, with *why,
+// when nothing was written.
+bool dropfile_write_exitinfo(const char *path, int call_minutes, const char **why);
 // The text kinds (CHAIN.TXT, SFDOORS.DAT form, DOOR.SYS) at path, recreated
-// from the lines as read.  False when the file was not replaced.
-bool dropfile_write_text(const char *path);
-// Replaces the file at path by data through a temporary file beside it and
-// a rename, keeping the permission bits, so that a crash leaves either the
-// old file or the new one.  A file that cannot be opened for writing as it
-// stands (made read-only) is left alone.  False when nothing was written.
-bool dropfile_replace_file(const char *path, const char *data, size_t length);
+// from the lines as read.  False, with *why, when the file was not replaced.
+bool dropfile_write_text(const char *path, const char **why);
+// Replaces the file at path, when it is still the file read (id), by data
+// through a temporary file beside it and a rename, keeping its permission
+// bits and, where the door may, its owner and group, so that a crash
+// leaves either the old file or the new one.  A file that cannot be opened
+// for writing as it stands (made read-only) is left alone.  False, with
+// *why, when nothing was written.
+bool dropfile_replace_file(const char *path, const DropIdentity &id, const char *data, size_t length,
+                           const char **why);

@@ -114,6 +114,9 @@ void kit_copy(char *dest, size_t size, const char *src);
 void custom_file_open(const char *name);
 void custom_file_line(const char *type);
 void custom_file_close(void);
+// The custom file that was opened (its path as tried) and its last-written
+// time, or null when none was.
+const char *custom_file_opened(time_t *written);
 
 // The 49 keyword names (keywords.cpp) and the 25 custom-file line types
 // (custom_file.cpp), as the kit's tables in od_control start out.

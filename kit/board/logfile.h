@@ -12,6 +12,10 @@ void log_fill_tables(void);
 // "entering door" entry.  Does nothing when logging is off or the file
 // cannot be opened (then nothing is logged in this run).
 void log_open(void);
+// A start of the call that fails: opens the log as log_open does, writes
+// the heading and text as its one entry, and closes it for good.  Does
+// nothing when logging is off or the log cannot be opened.
+void log_start_failure(const char *text);
 // Why log_open could not open the log ("No log: <absolute path>: <cause>"),
 // or null when it was opened or logging is off.
 constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;

@@ -492,7 +492,8 @@ protected:
     void SetUp() override
     {
         WriteBack::SetUp();
-        fake_now = 2000000000;
+        // The call starts as its drop files are written (set_time's times).
+        fake_now = 1000000000 + 10;
         call_watch_clock = fake_clock;
         call_start.start_time = fake_now;
     }

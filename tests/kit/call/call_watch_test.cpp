@@ -58,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        od_flush_output();   // what this test left unsent goes to its own capture
         call_watch_stop();
         call_watch_clock = nullptr;
         log_clock = nullptr;
@@ -202,6 +203,11 @@ TEST_F(Watch, SysopKeysEndTheCall)
         {"Alt+D", 0x20, 5, "System operator returning user to BBS, exiting door", "100"},
     };
     for (const SysopKeyCase &c : cases) {
+        // Each end is a call of its own: the last one replaced DOOR.SYS, and
+        // a write-back goes only into the file its call read.  Named as -D
+        // names it, the file is taken whatever the test's clock says.
+        strcpy(od_control.info_path, "DOOR.SYS");
+        settle_local_door_sys_call();
         EXPECT_EXIT({ child_start(); input_queue_push(extended(c.scan_code, false)); },
                     ::testing::ExitedWithCode(c.errorlevel), "")
             << c.name;
