@@ -101,6 +101,41 @@ void Check_Door_Dir(bool entered)
     Check_Line(CHECK_OK, "door directory", text);
 }
 
+/* ==== The drop file ==== */
+
+void Check_Drop_File(void)
+{
+    tODDropProbe probe;
+    od_probe_drop_file(&probe);
+    char text[CHECK_TEXT_SIZE], values[CHECK_TEXT_SIZE / 2], path[CHECK_TEXT_SIZE / 4];
+    Check_Absolute(probe.path, path, sizeof path);
+    if (probe.found == OD_DROP_TAKEN || probe.found == OD_DROP_PASSED_OVER)
+        snprintf(values, sizeof values, "%s (%s), written %s ago: operator %s, level %u, %d minutes left",
+                 path, probe.kind, probe.age[0] ? probe.age : "?", probe.user_name,
+                 (unsigned)probe.security, (int)probe.minutes);
+    switch (probe.found) {
+    case OD_DROP_TAKEN:
+        Check_Line(CHECK_OK, "drop file", values);
+        break;
+    case OD_DROP_PASSED_OVER:
+        snprintf(text, sizeof text, "%s: the door passes it over (its call has ended)", values);
+        Check_Line(CHECK_WARN, "drop file", text);
+        break;
+    case OD_DROP_UNREADABLE:
+        snprintf(text, sizeof text, "%s: found, but not readable in full (a start on it fails)",
+                 path);
+        Check_Line(CHECK_WARN, "drop file", text);
+        break;
+    case OD_DROP_NONE:
+        snprintf(text, sizeof text, "none now (the board writes one for each call): %s", probe.note);
+        Check_Line(CHECK_OK, "drop file", text);
+        break;
+    default:
+        Check_Line(CHECK_OK, "drop file", probe.note);
+        break;
+    }
+}
+
 /* ==== The whole check ==== */
 
 int Admin_Check(const AdminArgs &)
@@ -109,6 +144,7 @@ int Admin_Check(const AdminArgs &)
     // else: nothing more to check.
     if (!Check_Config(od_board_read_config())) return ADMIN_REFUSED;
     Check_Log();
+    Check_Drop_File();
     Check_Door_Dir(od_board_enter_door_dir());
     Check_User_File();
     Check_No_Edit();

@@ -26,6 +26,7 @@ void Check_Owner_Mode(const struct stat &st, char *out, size_t cap);
 // false when the door would not start on it (the rest is not checked).
 bool Check_Config(int config_status);
 void Check_Log(void);
+void Check_Drop_File(void);
 void Check_Door_Dir(bool entered);
 // USERS.BBS; leaves ufp open on it when it could be opened.
 void Check_User_File(void);

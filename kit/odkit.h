@@ -301,6 +301,27 @@ const char *od_log_failure(void);
 // the file, made absolute, and what was found.
 int od_log_check(char *why, size_t cap);
 
+// What the door's next start would take as its drop file: looked for and
+// read as od_init does, with the rule for a file an ended call left; the
+// call values are put back afterwards and nothing is written back.  Looked
+// for from the current directory, as the door's start does.
+constexpr int OD_DROP_NONE = 0;            // none found (note: where it was looked for)
+constexpr int OD_DROP_TAKEN = 1;           // found and read: the door would take it
+constexpr int OD_DROP_PASSED_OVER = 2;     // found and read, but an ended call's (note)
+constexpr int OD_DROP_UNREADABLE = 3;      // found, but not readable in full
+constexpr int OD_DROP_NOT_LOOKED_FOR = 4;  // local mode or a custom file (note)
+struct tODDropProbe {
+    int found;
+    char path[128];
+    const char *kind;        // its kind's name, when read
+    char age[32];            // how long before now it was written ("3 min")
+    char user_name[36];      // the operator it names
+    uint16_t security;
+    int16_t minutes;         // minutes left it gives
+    char note[640];
+};
+void od_probe_drop_file(tODDropProbe *probe);
+
 // ---- the locale's charset (the sysop's own tools) ----
 // Arguments and output of a tool are in the locale's charset (LC_ALL,
 // LC_CTYPE, LANG): UTF-8 converted to and from GB2312, anything else taken
