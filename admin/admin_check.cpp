@@ -30,6 +30,7 @@ int Check_Failures(void) { return Failures; }
 
 void Check_Absolute(const char *path, char *out, size_t cap)
 {
+    while (path[0] == '.' && path[1] == '/') path += 2;
     char cwd[CWD_SIZE];
     if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) snprintf(out, cap, "%s", path);
     else snprintf(out, cap, "%s/%s", strcmp(cwd, "/") == 0 ? "" : cwd, path);
