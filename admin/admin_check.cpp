@@ -147,8 +147,7 @@ int Admin_Check(const AdminArgs &)
     Check_Log();
     Check_Drop_File();
     Check_Door_Dir(od_board_enter_door_dir());
-    Check_User_File();
-    Check_No_Edit();
+    Check_No_Edit(Check_User_File());
     Check_Notice_Base();
     return Check_Failures() ? ADMIN_REFUSED : ADMIN_DONE;
 }

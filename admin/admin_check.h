@@ -28,7 +28,8 @@ bool Check_Config(int config_status);
 void Check_Log(void);
 void Check_Drop_File(void);
 void Check_Door_Dir(bool entered);
-// USERS.BBS; leaves ufp open on it when it could be opened.
-void Check_User_File(void);
-void Check_No_Edit(void);
+// USERS.BBS; true when the door can use it (ufp is then open on it).
+bool Check_User_File(void);
+// NOEDIT.TXT; compare: with the names of the user file's records.
+void Check_No_Edit(bool compare);
 void Check_Notice_Base(void);

@@ -67,7 +67,7 @@ TEST(AdminCheck, GoodBoardIsAllOk)
         items.push_back(line.substr(6, line.find(':') - 6));
     }
     EXPECT_EQ(items, (std::vector<std::string>{"door.cfg", "log", "drop file", "door directory",
-                                                "USERS.BBS", "notice base"}))
+                                                "USERS.BBS", "NOEDIT.TXT", "notice base"}))
         << r.out;
     EXPECT_NE(line_of(r, "USERS.BBS").find(board.file("USERS.BBS") + ": 42 records"), std::string::npos)
         << r.out;
@@ -106,6 +106,14 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
          "USERS.BBS", "FAIL", "no whole record: the door ends at start", 1},
         {"a read-only user file", [](const TestBoard &b) { chmod(b.file("USERS.BBS").c_str(), 0440); },
          "USERS.BBS", "FAIL", "Permission denied (the door opens it to read and write)", 1},
+        {"a protected name in no record", [](const TestBoard &b) {
+             write_noedit(b.file("NOEDIT.TXT"), {"Guest", "王芳", "Gust", "", "guest"});
+         }, "NOEDIT.TXT", "warn", "4 names, 1 in no record (protecting nobody): \"Gust\"", 0},
+        {"no NOEDIT.TXT", [](const TestBoard &b) { fs::remove(b.file("NOEDIT.TXT")); }, "NOEDIT.TXT",
+         "warn", "not there: every user's level can be changed", 0},
+        {"a NOEDIT.TXT others may write", [](const TestBoard &b) {
+             chmod(b.file("NOEDIT.TXT").c_str(), 0666);
+         }, "NOEDIT.TXT", "FAIL", "the door does not start: Settings file", 1},
         {"the log a symbolic link", [](const TestBoard &b) {
              fs::create_symlink("/etc/passwd", b.file("ZEVOZIVU.LOG"));
          }, "log", "warn", "ZEVOZIVU.LOG: not a regular file", 0},
