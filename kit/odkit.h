@@ -37,6 +37,7 @@ constexpr uint8_t DROPFILE_NONE = 100;
 
 // Indexes of od_control.od_logfile_messages.
 constexpr int OD_LOG_MESSAGES = 14;
+constexpr int OD_LOG_ENTERING = 11;   // "%s entering door", the call's first entry
 
 struct tODControl {
     // ---- call values (command line, door information file) ----
@@ -292,8 +293,11 @@ bool od_settings_file_trusted(const char *path, char *note, size_t cap);
 // DoorDir names a directory that cannot be entered (the process stays).
 bool od_board_enter_door_dir(void);
 // Opens the log as od_init does: the heading with od_prog_name, then
-// "<user_name> entering door".  False when it cannot be opened (then
-// od_log_failure says why: "No log: <path>: <cause>").
+// "<user_name> entering door" (od_logfile_messages[OD_LOG_ENTERING]).  A
+// relative LogFileName counts from the start directory, as the door opens
+// it before DoorDir moves it, also when called after the move.  False when
+// it cannot be opened (then od_log_failure says why: "No log: <path>:
+// <cause>").
 bool od_log_start(void);
 const char *od_log_failure(void);
 // What opening the log would meet, without opening or creating it.  1 when

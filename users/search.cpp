@@ -138,3 +138,45 @@ int32_t Fild_User_atall(const char *fc)
     Seek_User_File(0);
     return -1;
 }
+
+/* ==== A user by the whole name ==== */
+
+// What a look for one whole name has found so far.
+struct Name_Look {
+    const char *name;
+    size_t length;
+    int32_t pos, first;
+    int same, alike;
+    char *alike_name;
+};
+
+static int look_at_name(const uint8_t *record, void *context)
+{
+    Name_Look &look = *(Name_Look *)context;
+    size_t length;
+    const uint8_t *name = Stored_Name(record, &length);
+    if (length == look.length) {
+        if (memcmp(name, look.name, length) == 0) {
+            if (look.same++ == 0) look.first = look.pos;
+        } else {
+            size_t i = 0;
+            while (i < length && fold_byte(name[i]) == fold_byte((uint8_t)look.name[i])) i++;
+            if (i == length && look.alike++ == 0 && look.alike_name) {
+                memcpy(look.alike_name, name, length);
+                look.alike_name[length] = 0;
+            }
+        }
+    }
+    look.pos += USERS_RECORD_SIZE;
+    return 0;
+}
+
+int32_t Find_User_Named(const char *name, int *same_named, int *alike, char *alike_name)
+{
+    Name_Look look = {name, strnlen(name, USER_NAME_MAX + 1), 0, -1, 0, 0, alike_name};
+    if (alike_name) alike_name[0] = 0;
+    if (look.length <= (size_t)USER_NAME_MAX) Scan_User_Records(0, look_at_name, &look);
+    *same_named = look.same;
+    *alike = look.alike;
+    return look.first;
+}

@@ -19,3 +19,11 @@ int32_t Scan_User_Records(int32_t pos, User_Record_Visitor visit, void *context)
 int32_t Fild_User_atall(const char *fc);
 // Folds the ASCII letters a to z to A to Z in place; other bytes unchanged.
 void Fold_Ascii(char *text);
+
+// The first record whose name is name byte for byte (converted, as the
+// door compares a record with the operator's name): its byte position, or
+// -1.  The whole file is read: *same_named gets how many records hold the
+// name (two or more: it does not say which user), *alike how many hold it
+// only with ASCII letters folded, the first of them into alike_name (36
+// bytes; null: not kept).
+int32_t Find_User_Named(const char *name, int *same_named, int *alike, char *alike_name);

@@ -5,6 +5,7 @@
 #include "kit/board/logfile.h"
 
 #include "kit/board/dos_path.h"
+#include "kit/board/kit_config.h"
 #include "kit/odkit.h"
 #include "kit/line/safe_text.h"
 
@@ -25,7 +26,7 @@ constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
 constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
 constexpr char NOT_REGULAR_TEXT[] = "not a regular file";
 constexpr int MSG_ERRORLEVEL = 5;
-constexpr int MSG_ENTERING = 11;
+constexpr int MSG_ENTERING = OD_LOG_ENTERING;
 
 static const char *const standard_messages[OD_LOG_MESSAGES] = {
     "Carrier lost, exiting door",
@@ -217,10 +218,20 @@ static bool open_with_heading(void)
         log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
         return false;
     }
+    // A relative name counts from the start directory, where the door
+    // opens its log before DoorDir moves it; a program that opens the log
+    // after the move finds the same file.
+    char from_start[KIT_START_DIR_SIZE + NAME_CAP];
+    const char *start_dir = kit_config_start_dir();
+    if (path[0] != '/' && start_dir) {
+        snprintf(from_start, sizeof from_start, "%s/%s", start_dir, path);
+    } else {
+        memcpy(from_start, path, sizeof path);
+    }
     int error = 0;
-    log_fp = open_regular(path, &error);
+    log_fp = open_regular(from_start, &error);
     if (!log_fp) {
-        log_note_failure(path, error);
+        log_note_failure(from_start, error);
         return false;
     }
 
