@@ -176,7 +176,7 @@ void Change_User_Level(bool from_search, int32_t offset)
 
     int32_t pos = from_search ? offset : Selected_User_Pos();
     od_hold_forced_ends();
-    int written = Commit_Level_Change(pos, own, temp_s);
+    int written = Commit_Level_Change(pos, temp_s);
     od_release_forced_ends();
     if (written) Redraw_User_Row(pos);
     else od_sleep(PAUSE_MS);
