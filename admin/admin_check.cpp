@@ -149,5 +149,6 @@ int Admin_Check(const AdminArgs &)
     Check_Door_Dir(od_board_enter_door_dir());
     Check_No_Edit(Check_User_File());
     Check_Notice_Base();
+    Check_Intents();
     return Check_Failures() ? ADMIN_REFUSED : ADMIN_DONE;
 }

@@ -33,3 +33,6 @@ bool Check_User_File(void);
 // NOEDIT.TXT; compare: with the names of the user file's records.
 void Check_No_Edit(bool compare);
 void Check_Notice_Base(void);
+// LEVELINT.<node> files left in the door's directory, each judged as the
+// door's next start on that node would settle it (nothing is written).
+void Check_Intents(void);

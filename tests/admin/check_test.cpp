@@ -3,17 +3,20 @@
 // the file and the cause, FAIL for what stops the door or a change and
 // warn for what it runs without; status 1 only with a FAIL line.  Nothing
 // on the board is changed by a check, not even a log made.
+#include "notice/level_intent.h"
 #include "tests/support/admin_run.h"
 #include "tests/support/board_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/wait.h>
 #include <utime.h>
 #include <vector>
 
@@ -67,7 +70,8 @@ TEST(AdminCheck, GoodBoardIsAllOk)
         items.push_back(line.substr(6, line.find(':') - 6));
     }
     EXPECT_EQ(items, (std::vector<std::string>{"door.cfg", "log", "drop file", "door directory",
-                                                "USERS.BBS", "NOEDIT.TXT", "notice base"}))
+                                                "USERS.BBS", "NOEDIT.TXT", "notice base",
+                                                "intent records"}))
         << r.out;
     EXPECT_NE(line_of(r, "USERS.BBS").find(board.file("USERS.BBS") + ": 42 records"), std::string::npos)
         << r.out;
@@ -114,6 +118,31 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
         {"a NOEDIT.TXT others may write", [](const TestBoard &b) {
              chmod(b.file("NOEDIT.TXT").c_str(), 0666);
          }, "NOEDIT.TXT", "FAIL", "the door does not start: Settings file", 1},
+        {"ActiveMsgs not what the index holds", [](const TestBoard &b) {
+             std::fstream f(b.file("NOTICES.jhr"), std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(12);
+             f.put(5);
+         }, "notice base", "warn", "ActiveMsgs in its header says 5, its index holds 0 messages", 0},
+        {"an intent record a killed change left", [](const TestBoard &b) {
+             LevelIntent in = {};
+             in.index = 2;
+             snprintf(in.name, sizeof in.name, "Tom");
+             in.old_level = 10;
+             in.new_level = 20;
+             in.notice = 1;
+             snprintf(in.msgid, sizeof in.msgid, "6:700/100 69a0c000");
+             snprintf(in.base, sizeof in.base, "NOTICES");
+             snprintf(in.users, sizeof in.users, "USERS.BBS");
+             const std::string here = fs::current_path();
+             fs::current_path(b.path());
+             Level_Intent_Write(1, in);
+             fs::current_path(here);
+         }, "intent record", "warn", "LEVELINT.1: level change of Tom 10 -> 20, notice 1 (6:700/100 "
+                                      "69a0c000), left by a run that was cut off; the next start on node 1: "
+                                      "notice not in the base, change not made; dropped", 0},
+        {"a LEVELINT that is none of the door's", [](const TestBoard &b) {
+             std::ofstream(b.file("LEVELINT.3")) << "x\n";
+         }, "intent record", "FAIL", "LEVELINT.3: no intent record of this door", 1},
         {"the log a symbolic link", [](const TestBoard &b) {
              fs::create_symlink("/etc/passwd", b.file("ZEVOZIVU.LOG"));
          }, "log", "warn", "ZEVOZIVU.LOG: not a regular file", 0},
@@ -140,6 +169,40 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
         }
         EXPECT_EQ(board_state(board.path()), before);
     }
+}
+
+// The base's lock held by another program (a tosser posting): a warning,
+// the counters not compared meanwhile.
+TEST(AdminCheck, LockHeldByAnotherProgram)
+{
+    TestBoard board;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(board.file("NOTICES.jhr").c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        char c = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    AdminRun r = run_admin(board.path(), {"check"});
+    (void)!write(done[1], "x", 1);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(line_of(r, "notice base").rfind("warn  notice base: " + board.file("NOTICES") +
+                                                  ": its lock is held by another program now",
+                                              0),
+              0u)
+        << r.out;
 }
 
 // A configuration the door would not use stops the check at its line: the
