@@ -133,12 +133,15 @@ TEST_F(Installed, DoorRunsFromTheSampleConfiguration)
     EXPECT_EQ(run.wait_exit(), 0) << run.errors();
     EXPECT_NE(read_file(board.file("ZEVOZIVU.LOG")).find("entering door"), std::string::npos);
 
-    // The installed tool reads the same configuration.
-    std::string listing;
+    // The installed tool reads the same configuration and finds no fault.
+    std::string report;
     EXPECT_TRUE(run_shell("cd " + shell_quoted(board.path()) + " && " +
-                              shell_quoted(installed("bin/zevozivu-admin")) + " recent 2>&1",
-                          &listing))
-        << listing;
+                              shell_quoted(installed("bin/zevozivu-admin")) + " check 2>&1",
+                          &report))
+        << report;
+    EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
+    EXPECT_NE(report.find("ok    USERS.BBS: " + board.file("USERS.BBS") + ": 2 records"), std::string::npos)
+        << report;
 }
 
 TEST_F(Installed, ManPagesRender)
