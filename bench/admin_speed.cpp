@@ -10,6 +10,7 @@
 // a slow machine.
 #include "admin/admin.h"
 #include "bench/notice_bases.h"
+#include "bench/bench_clock.h"
 #include "tools/board_files.h"
 
 #include <cstdio>
@@ -30,12 +31,6 @@ constexpr int ROUNDS = 100;
 constexpr uint32_t USERS = 1000000;
 constexpr int PROCESS_RUNS = 5;
 
-double now_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // One command of the tool in this process, its output thrown away.
 int admin(std::vector<std::string> words)

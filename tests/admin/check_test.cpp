@@ -4,19 +4,17 @@
 // warn for what it runs without; status 1 only with a FAIL line.  Nothing
 // on the board is changed by a check, not even a log made.
 #include "notice/level_intent.h"
+#include "tests/notice/level_board.h"
 #include "tests/support/admin_run.h"
 #include "tests/support/board_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/wait.h>
 #include <utime.h>
 #include <vector>
 
@@ -24,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file of dir, name to bytes and mode, for "nothing changed".
-std::map<std::string, std::string> board_state(const std::string &dir)
-{
-    std::map<std::string, std::string> all;
-    for (const auto &e : fs::directory_iterator(dir)) {
-        struct stat st;
-        lstat(e.path().c_str(), &st);
-        all[e.path().filename().string()] = std::to_string(st.st_mode) + ":" + read_file(e.path().string());
-    }
-    return all;
-}
 
 // The check's line for item, or "" when there is none.
 std::string line_of(const AdminRun &r, const std::string &item)
@@ -60,7 +47,7 @@ TEST(AdminCheck, GoodBoardIsAllOk)
 {
     TestBoard board;
     write_dorinfo(board.file("DORINFO1.DEF"), 5);
-    const auto before = board_state(board.path());
+    const auto before = directory_state(board.path());
     AdminRun r = run_admin(board.path(), {"check"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
@@ -80,7 +67,7 @@ TEST(AdminCheck, GoodBoardIsAllOk)
                                                      "level 255, 60 minutes left"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(board_state(board.path()), before) << "a check changes nothing, makes no log";
+    EXPECT_EQ(directory_state(board.path()), before) << "a check changes nothing, makes no log";
 }
 
 // Each fault alone on an otherwise good board: its line, its verdict and
@@ -151,7 +138,7 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
         SCOPED_TRACE(c.what);
         TestBoard board;
         c.damage(board);
-        const auto before = board_state(board.path());
+        const auto before = directory_state(board.path());
         // Without root's right to override permissions, as the board's user.
         const std::vector<std::string> no_override =
             geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv",
@@ -167,7 +154,7 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
             if (other == line) continue;
             EXPECT_EQ(other.rfind("ok    ", 0), 0u) << other;
         }
-        EXPECT_EQ(board_state(board.path()), before);
+        EXPECT_EQ(directory_state(board.path()), before);
     }
 }
 
@@ -176,27 +163,9 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
 TEST(AdminCheck, LockHeldByAnotherProgram)
 {
     TestBoard board;
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int fd = open(board.file("NOTICES.jhr").c_str(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        char c = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    HeldLock lock(board.file("NOTICES.jhr"));
+    ASSERT_GT(lock.pid, 0);
     AdminRun r = run_admin(board.path(), {"check"});
-    (void)!write(done[1], "x", 1);
-    waitpid(holder, nullptr, 0);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(line_of(r, "notice base").rfind("warn  notice base: " + board.file("NOTICES") +
                                                   ": its lock is held by another program now",

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,19 +30,6 @@ uint32_t le32(const std::string &s, size_t at)
     return v;
 }
 
-// Every entry of dir, name to its bytes (a link to its target, a directory
-// to "<dir>"), for comparing what a refused run left.
-std::map<std::string, std::string> snapshot(const std::string &dir)
-{
-    std::map<std::string, std::string> all;
-    for (const auto &e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (e.is_symlink()) all[name] = "-> " + fs::read_symlink(e.path()).string();
-        else if (e.is_directory()) all[name] = "<dir>";
-        else all[name] = read_file(e.path().string());
-    }
-    return all;
-}
 
 TEST(AdminNewBase, MakesAnEmptyBaseWhateverTheUmask)
 {
@@ -74,7 +60,7 @@ TEST(AdminNewBase, MakesAnEmptyBaseWhateverTheUmask)
     EXPECT_EQ(le32(header, 20), 1u);           // BaseMsgNum
     EXPECT_EQ(header.substr(24), std::string(1000, '\0'));
     // Nothing else: the private name the header was written under is gone.
-    EXPECT_EQ(snapshot(dir.path()).size(), 4u);
+    EXPECT_EQ(directory_state(dir.path()).size(), 4u);
 }
 
 // Without a path, the base door.cfg names, its DOS form and DoorDir taken
@@ -121,13 +107,13 @@ TEST(AdminNewBase, RefusedWhenAnyFileIsThere)
         SCOPED_TRACE(c.ext);
         TempDir dir;
         c.make(dir.file(std::string("NOTICES") + c.ext));
-        const auto before = snapshot(dir.path());
+        const auto before = directory_state(dir.path());
         AdminRun r = run_admin(dir.path(), {"new-base", "NOTICES"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "zevozivu-admin: NOTICES" + std::string(c.ext) +
                              ": exists already: no base made\n");
-        EXPECT_EQ(snapshot(dir.path()), before);
+        EXPECT_EQ(directory_state(dir.path()), before);
     }
 }
 

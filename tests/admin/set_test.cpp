@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,16 +23,6 @@ namespace {
 
 std::string u8(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
-std::map<std::string, std::string> board_state(const std::string &dir)
-{
-    std::map<std::string, std::string> all;
-    for (const auto &e : fs::directory_iterator(dir)) {
-        struct stat st;
-        lstat(e.path().c_str(), &st);
-        all[e.path().filename().string()] = std::to_string(st.st_mode) + ":" + read_file(e.path().string());
-    }
-    return all;
-}
 
 TEST(AdminSet, ChangesTheLevelWithTheDoorsNotice)
 {
@@ -129,14 +118,14 @@ TEST(AdminSet, RefusalsChangeNothing)
         SCOPED_TRACE(c.what);
         TestBoard board(three_user_board(), {});
         if (c.prepare) c.prepare(board);
-        const auto before = board_state(board.path());
+        const auto before = directory_state(board.path());
         AdminRun r = run_admin(board.path(), c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         std::vector<std::string> err = split_lines(r.err);
         ASSERT_EQ(err.size(), 1u) << r.err;
         EXPECT_NE(err[0].find(c.cause), std::string::npos) << r.err;
-        EXPECT_EQ(board_state(board.path()), before);
+        EXPECT_EQ(directory_state(board.path()), before);
     }
 }
 
