@@ -5,6 +5,7 @@
 #include "admin/admin.h"
 #include "admin/admin_print.h"
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,13 +93,21 @@ void Check_Log(void)
 
 void Check_Door_Dir(bool entered)
 {
-    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE];
+    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE], why[DOOR_DIR_TEXT_SIZE];
     if (!entered) {
         Check_Line(CHECK_FAIL, "door directory",
                    "DoorDir in door.cfg names a directory that cannot be entered");
         return;
     }
-    snprintf(text, sizeof text, "%s", getcwd(cwd, sizeof cwd) ? cwd : ".");
+    // As the door's start checks it: a file made there and removed.
+    if (!Door_Dir_Writable(why)) {
+        snprintf(text, sizeof text, "%.600s: no notice files or intent records can be written, so "
+                                    "only the operator's own level can be changed",
+                 why);
+        Check_Line(CHECK_FAIL, "door directory", text);
+        return;
+    }
+    snprintf(text, sizeof text, "%s: writable", getcwd(cwd, sizeof cwd) ? cwd : ".");
     Check_Line(CHECK_OK, "door directory", text);
 }
 

@@ -3,6 +3,7 @@
 #include "admin/admin_check.h"
 
 #include "kit/odkit.h"
+#include "users/noedit.h"
 #include "users/noedit_check.h"
 #include "users/users_bbs.h"
 
@@ -71,33 +72,50 @@ void Check_No_Edit(bool compare)
         Check_Line(CHECK_FAIL, List_Name, text);
         return;
     }
-    FILE *list = od_fopen_text(List_Name);
-    if (!list) {
-        snprintf(text, sizeof text, "%s: %s", path, strerror(errno));
+    // The door's own opening: both readings of a list that reads both ways.
+    const int reading = od_text_file_reading(List_Name);
+    char refusal[CHECK_TEXT_SIZE / 2];
+    Open_No_Edit_List(refusal, sizeof refusal);
+    if (!nfp || reading == OD_TEXT_UNREADABLE) {
+        snprintf(text, sizeof text, "%s: cannot be read%s%s", path, refusal[0] ? ": " : "", refusal);
         Check_Line(CHECK_FAIL, List_Name, text);
         return;
     }
     No_Edit_Check result;
-    FILE *const lists[] = {list};
-    if (compare) Check_No_Edit_Names(lists, 1, &result);
-    fclose(list);
+    FILE *const lists[] = {nfp, nfp_other};
+    if (compare) Check_No_Edit_Names(lists, 2, &result);
+    fclose(nfp);
+    if (nfp_other) fclose(nfp_other);
+    nfp = nfp_other = nullptr;
+
+    // One line: how it reads, then how its names compare (the user file's
+    // own line says what is wrong with it when it cannot be compared).
+    Check_Verdict verdict = CHECK_OK;
+    int used = snprintf(text, sizeof text, "%s: ", path);
+    if (reading == OD_TEXT_BOTH) {
+        verdict = CHECK_WARN;
+        used += snprintf(text + used, sizeof text - (size_t)used,
+                         "reads both as GB2312 and as UTF-8, a name in either reading protected (a "
+                         "byte-order mark, or FileCharset in door.cfg, says which it is)");
+    } else {
+        used += snprintf(text + used, sizeof text - (size_t)used, "read as %s",
+                         reading == OD_TEXT_UTF8 ? "UTF-8" : "GB2312");
+    }
     if (!compare) {
-        // The user file's own line says what is wrong with it.
-        snprintf(text, sizeof text, "%s: not compared with the user file", path);
-        Check_Line(CHECK_OK, List_Name, text);
-        return;
+        snprintf(text + used, sizeof text - (size_t)used, ", not compared with the user file");
+    } else if (result.missing == 0) {
+        snprintf(text + used, sizeof text - (size_t)used, ", %d names, each a user's%s", result.names,
+                 result.too_many ? " (only the first ones looked for)" : "");
+        if (result.too_many) verdict = CHECK_WARN;
+    } else {
+        verdict = CHECK_WARN;
+        used += snprintf(text + used, sizeof text - (size_t)used,
+                         ", %d names, %d in no record (protecting nobody):", result.names, result.missing);
+        for (int i = 0; i < result.shown && used > 0 && (size_t)used < sizeof text; i++)
+            used += snprintf(text + used, sizeof text - (size_t)used, "%s \"%s\"", i ? "," : "",
+                             result.missing_name[i]);
+        if (result.missing > result.shown && used > 0 && (size_t)used < sizeof text)
+            snprintf(text + used, sizeof text - (size_t)used, " ...");
     }
-    if (result.missing == 0) {
-        snprintf(text, sizeof text, "%s: %d names, each a user's", path, result.names);
-        Check_Line(result.too_many ? CHECK_WARN : CHECK_OK, List_Name, text);
-        return;
-    }
-    int used = snprintf(text, sizeof text, "%s: %d names, %d in no record (protecting nobody):", path,
-                        result.names, result.missing);
-    for (int i = 0; i < result.shown && used > 0 && (size_t)used < sizeof text; i++)
-        used += snprintf(text + used, sizeof text - (size_t)used, "%s \"%s\"", i ? "," : "",
-                         result.missing_name[i]);
-    if (result.missing > result.shown && used > 0 && (size_t)used < sizeof text)
-        snprintf(text + used, sizeof text - (size_t)used, " ...");
-    Check_Line(CHECK_WARN, List_Name, text);
+    Check_Line(verdict, List_Name, text);
 }

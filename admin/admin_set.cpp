@@ -11,6 +11,7 @@
 #include "admin/admin_board.h"
 #include "admin/admin_print.h"
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 #include "notice/level_flow.h"
 #include "notice/level_settle.h"
 #include "notice/level_transaction.h"
@@ -74,8 +75,9 @@ static int32_t user_position(const char *name)
     return -1;
 }
 
-// NOEDIT.TXT as the door opens it, into nfp; refused when others may write
-// it (the door would not start on it).  No list protects nobody.
+// NOEDIT.TXT as the door opens it, into nfp (and nfp_other, a list that
+// reads both ways); refused when others may write it (the door would not
+// start on it).  No list protects nobody.
 static int open_protected_list(void)
 {
     static const char List_Name[] = "NOEDIT.TXT";
@@ -89,7 +91,7 @@ static int open_protected_list(void)
         Admin_Say(line);
         return 0;
     }
-    nfp = od_fopen_settings(List_Name, note, sizeof note);
+    Open_No_Edit_List(note, sizeof note);
     if (note[0]) {
         snprintf(line, sizeof line, "%s: nothing changed", note);
         Admin_Say(line);
@@ -164,6 +166,11 @@ int Admin_Set(const AdminArgs &args)
     char why[JAM_CHECK_TEXT_SIZE];
     if (!Notice_Base_Usable(why)) {
         snprintf(line, sizeof line, "notice base not usable, %s: nothing changed", why);
+        return Admin_Refuse(line);
+    }
+    char dir_why[DOOR_DIR_TEXT_SIZE];
+    if (!Door_Dir_Writable(dir_why)) {
+        snprintf(line, sizeof line, "door directory not writable, %.600s: nothing changed", dir_why);
         return Admin_Refuse(line);
     }
 

@@ -17,7 +17,8 @@ constexpr size_t LOG_ENTRY_SIZE = JAM_CHECK_TEXT_SIZE + 40;
 
 bool Notice_Base_Path(char *out, size_t capacity)
 {
-    return dos_path(JamName, out, capacity);
+    // "notices" finds NOTICES.jhr, .jdt and .jdx, as DOS would.
+    return dos_stem_path(JamName, ".jhr", out, capacity);
 }
 
 int Notice_Base_Usable(char *why)

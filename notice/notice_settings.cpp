@@ -3,6 +3,7 @@
 
 #include "kit/odkit.h"
 #include "notice/jam.h"
+#include "notice/notice_base.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ int Door_Level_Settings(Level_Settings *settings)
     snprintf(settings->address, sizeof settings->address, "%s", Address);
     settings->node = od_control.od_node;
     settings->lock_timeout_ms = JAM_LOCK_TIMEOUT_MS;
-    if (dos_path(JamName, settings->jam_base, sizeof settings->jam_base)) return 1;
+    if (Notice_Base_Path(settings->jam_base, sizeof settings->jam_base)) return 1;
     settings->jam_base[0] = 0;
     return 0;
 }

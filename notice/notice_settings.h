@@ -31,7 +31,7 @@ struct Level_Settings {
     void (*lock_waiting)(void);       // called once before a wait for the lock; null: none
 };
 
-// The door's own: JamName (a board's DOS form turned into this system's),
+// The door's own: JamName (as Notice_Base_Path gives it),
 // the board's name from the drop file, Origin, Address, the call's node,
 // the board's lock timeout and no report of a wait.  0 when JamName does
 // not fit (jam_base is then empty, and no base opens).

@@ -5,7 +5,7 @@
 
 #include "notice/level_history.h"
 
-constexpr int HISTORY_WINDOW_WIDTH = 57;   // columns 1 to 57 of rows 3 to 20
+constexpr int HISTORY_WINDOW_WIDTH = 59;   // columns 1 to 59 of rows 3 to 20, as the table's lines
 
 // Draws text at row, from the window's first column, padded or cut (on a
 // character boundary) to the window's width.  The colour is the caller's.

@@ -1,13 +1,13 @@
 // The level history window over the page table (rows 3 to 20, columns 1 to
-// 57): a title row naming the user and the page, then one notice a row,
-// newest first: when it was written, the levels, the operator and the
-// reason.  A bar marks one notice; Enter shows that notice whole in the
-// window (history_notice.h) until ESC brings the list back.  A huge index
-// is read with the kit's watch running between its chunks, its progress
-// shown after half a second, ESC stopping it.  Everything shown comes from
-// the user file and the notice base, which other programs write, so it is
-// filtered: only printable ASCII and whole GB2312 characters reach the
-// screens.
+// 59, the table's whole width with its bar): a title row naming the user and
+// the page, then one notice a row, newest first: when it was written, the
+// levels, the operator and the reason.  A bar marks one notice; Enter shows
+// that notice whole in the window (history_notice.h) until ESC brings the
+// list back.  A huge index is read with the kit's watch running between its
+// chunks, its progress shown after half a second, ESC stopping it.
+// Everything shown comes from the user file and the notice base, which
+// other programs write, so it is filtered: only printable ASCII and whole
+// GB2312 characters reach the screens.
 #include "shell/history_window.h"
 
 #include "kit/odkit.h"

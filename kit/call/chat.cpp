@@ -8,6 +8,7 @@
 
 #include "kit/call/call_watch.h"
 #include "kit/line/charset.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/call/kernel.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
@@ -182,6 +183,7 @@ void chat_run(void)
     sysop_screen_save(&door_screen);
     sysop_log(LOG_CHAT_START);
     call_watch_hold_inactivity(true);
+    cursor_rest_hold();   // the cursor shows where the next character goes
     begin();
 
     bool chatting = true;
@@ -194,6 +196,7 @@ void chat_run(void)
         }
     }
 
+    cursor_rest_release();
     call_watch_hold_inactivity(false);
     sysop_log(LOG_CHAT_END);
     sysop_screen_restore(&door_screen);

@@ -100,6 +100,16 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
         {"a protected name in no record", [](const TestBoard &b) {
              write_noedit(b.file("NOEDIT.TXT"), {"Guest", "王芳", "Gust", "", "guest"});
          }, "NOEDIT.TXT", "warn", "4 names, 1 in no record (protecting nobody): \"Gust\"", 0},
+        {"a NOEDIT.TXT that reads both ways", [](const TestBoard &b) {
+             write_noedit(b.file("NOEDIT.TXT"), {"Guest", "\xC2\xB3\xC2\xB7"});   // 鲁路, or ³·
+         }, "NOEDIT.TXT", "warn", "reads both as GB2312 and as UTF-8, a name in either reading "
+                                  "protected", 0},
+        {"an unwritable door directory", [](const TestBoard &b) {
+             std::ofstream(b.file("ZEVOZIVU.LOG")) << "";   // the log itself can be written
+             chmod(b.file("ZEVOZIVU.LOG").c_str(), 0640);
+             chmod(b.path().c_str(), 0555);
+         }, "door directory", "FAIL", ": Permission denied: no notice files or intent records can be "
+                                      "written, so only the operator's own level can be changed", 1},
         {"no NOEDIT.TXT", [](const TestBoard &b) { fs::remove(b.file("NOEDIT.TXT")); }, "NOEDIT.TXT",
          "warn", "not there: every user's level can be changed", 0},
         {"a NOEDIT.TXT others may write", [](const TestBoard &b) {
@@ -155,6 +165,7 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
             EXPECT_EQ(other.rfind("ok    ", 0), 0u) << other;
         }
         EXPECT_EQ(directory_state(board.path()), before);
+        chmod(board.path().c_str(), 0700);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -110,6 +111,9 @@ TEST(AdminSet, RefusalsChangeNothing)
              write_users_bbs(b.file("USERS.BBS"), users);
          },
          "2 records of USERS.BBS are named Tom: the name does not say which"},
+        {"an unwritable door directory", {"set", "Tom", "20", "--operator", "Sysop"},
+         [](const TestBoard &b) { chmod(b.path().c_str(), 0555); },
+         "door directory not writable, "},
         {"the log cannot be opened", {"set", "Tom", "20", "--operator", "Sysop"},
          [](const TestBoard &b) { fs::create_directory(b.file("ZEVOZIVU.LOG")); },
          "ZEVOZIVU.LOG: not a regular file: nothing changed"},
@@ -119,13 +123,19 @@ TEST(AdminSet, RefusalsChangeNothing)
         TestBoard board(three_user_board(), {});
         if (c.prepare) c.prepare(board);
         const auto before = directory_state(board.path());
-        AdminRun r = run_admin(board.path(), c.args);
+        // Without root's right to override permissions, as the board's user.
+        const std::vector<std::string> no_override =
+            geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv",
+                                                      "--bounding-set=-dac_override,-dac_read_search"}
+                           : std::vector<std::string>{};
+        AdminRun r = run_admin(board.path(), c.args, "C.UTF-8", no_override);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         std::vector<std::string> err = split_lines(r.err);
         ASSERT_EQ(err.size(), 1u) << r.err;
         EXPECT_NE(err[0].find(c.cause), std::string::npos) << r.err;
         EXPECT_EQ(directory_state(board.path()), before);
+        chmod(board.path().c_str(), 0700);
     }
 }
 
