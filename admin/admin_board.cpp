@@ -11,7 +11,7 @@
 
 constexpr size_t CWD_SIZE = 512;
 
-int Admin_Open_Board(bool with_log)
+int Admin_Open_Board(void)
 {
     char line[ADMIN_LINE_SIZE];
     const int status = od_board_read_config();
@@ -32,14 +32,6 @@ int Admin_Open_Board(bool with_log)
                  getcwd(cwd, sizeof cwd) ? cwd : ".");
         Admin_Say(line);
         return 0;
-    }
-    if (with_log) {
-        od_control.od_logfile = ODLogEnable;
-        if (!od_log_start()) {
-            snprintf(line, sizeof line, "%s: nothing changed", od_log_failure());
-            Admin_Say(line);
-        return 0;
-        }
     }
     if (!od_board_enter_door_dir()) {
         Admin_Say("DoorDir in door.cfg names a directory that cannot be entered");

@@ -42,7 +42,7 @@ static int print_notice(const HistoryEntry &entry, void *context)
 static int list_notices(const HistoryQuery &query, Listing *listing)
 {
     char base[PATH_SIZE], line[ADMIN_LINE_SIZE];
-    if (!Admin_Open_Board(false) || !Admin_Base_Path(base, sizeof base)) return ADMIN_REFUSED;
+    if (!Admin_Open_Board() || !Admin_Base_Path(base, sizeof base)) return ADMIN_REFUSED;
     const History_Result result = Walk_Level_History(base, query, print_notice, listing);
     if (result == HISTORY_BASE_MISSING) {
         snprintf(line, sizeof line, "%s: notice base missing or cannot be opened", base);

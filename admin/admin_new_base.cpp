@@ -18,7 +18,7 @@ int Admin_New_Base(const AdminArgs &args)
     if (args.count == 1) {
         // The board's DOS form is understood here as in door.cfg.
         if (!dos_path(args.arg[0], base, sizeof base)) return Admin_Refuse("PATH: too long");
-    } else if (!Admin_Open_Board(false) || !Admin_Base_Path(base, sizeof base)) {
+    } else if (!Admin_Open_Board() || !Admin_Base_Path(base, sizeof base)) {
         return ADMIN_REFUSED;
     }
     char why[JAM_CHECK_TEXT_SIZE];

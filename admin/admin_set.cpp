@@ -28,6 +28,7 @@
 
 constexpr size_t NAME_SIZE = USER_NAME_MAX + 1;
 constexpr size_t NOTE_SIZE = 768;
+static_assert(sizeof od_control.user_name == NAME_SIZE, "the operator's name is the call's");
 static const char Entering_Text[] = "%s running zevozivu-admin set";
 
 // The reason as the door's edit field takes it: printable ASCII and whole
@@ -151,10 +152,10 @@ int Admin_Set(const AdminArgs &args)
                  name);
         return Admin_Refuse(line);
     }
-    if (!Admin_Open_Board(false)) return ADMIN_REFUSED;
+    if (!Admin_Open_Board()) return ADMIN_REFUSED;
     if (!Open_User_File(users_full_path)) {
-        snprintf(line, sizeof line, "USERS.BBS %s: %s", users_full_path[0] ? users_full_path : "(no USERS_BBS_Name)",
-                 strerror(errno));
+        snprintf(line, sizeof line, "USERS.BBS %s: %s",
+                 users_full_path[0] ? users_full_path : "(no USERS_BBS_Name)", strerror(errno));
         return Admin_Refuse(line);
     }
     const int32_t pos = user_position(name);
