@@ -38,3 +38,11 @@ extern bool dropfile_name_window_wanted;
 // the log is open.
 void dropfile_log_read(void);
 
+// The name of a kind of drop file (od_info_type) as the log gives it.
+const char *dropfile_kind_name(uint8_t kind);
+// True when the drop file at path, just read, was written longer before
+// call_start.start_time than the minutes left it gives (its call has
+// ended); dropfile_passed_over_note then says so, naming the file.
+constexpr size_t DROP_PASSED_OVER_CAP = 512;
+bool dropfile_left_by_ended_call(const char *path);
+const char *dropfile_passed_over_note(void);

@@ -2,7 +2,9 @@
 """The floor check (tools/check_layers.py) on small trees: a clean one
 passes, and each kind of fault it is there for is reported: a floor that
 includes one above it, two files of different folders that include each
-other, a circle of folders, and the door reaching past kit/odkit.h."""
+other, a circle of folders, the door reaching past kit/odkit.h, and the
+door and the sysop's tool, which stand side by side, including each
+other."""
 import os
 import subprocess
 import sys
@@ -32,6 +34,7 @@ CLEAN = {
     "users/users_bbs.cpp": '#include "kit/odkit.h"\n',
     "shell/main.cpp": '#include "users/users_bbs.h"\n#include "kit/odkit.h"\n',
     "users/users_bbs.h": "",
+    "admin/admin_main.cpp": '#include "users/users_bbs.h"\n#include "kit/odkit.h"\n',
 }
 
 
@@ -46,6 +49,10 @@ class CheckLayers(unittest.TestCase):
                         "kit/line/line.h": '#include "kit/screen/screen.h"\n'}, "include each other"),
             ("circle", {"kit/line/a.cpp": '#include "kit/screen/screen.h"\n'}, "in a circle"),
             ("door", {"shell/main.cpp": '#include "kit/line/line.h"\n'}, "through kit/odkit.h only"),
+            ("tool past odkit", {"admin/admin_main.cpp": '#include "kit/board/logfile.h"\n',
+                                 "kit/board/logfile.h": ""}, "through kit/odkit.h only"),
+            ("beside", {"admin/admin_main.cpp": '#include "shell/main.h"\n', "shell/main.h": ""},
+             "shell stands beside admin"),
         ]
         for name, change, text in cases:
             with self.subTest(name):
