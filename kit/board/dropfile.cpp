@@ -8,6 +8,7 @@
 #include "kit/board/dropfile_internal.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/startup_report.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 
 #include <cstring>
@@ -132,7 +133,7 @@ void dropfile_settle_call(void)
 
 void dropfile_start_call(void)
 {
-    call_start.start_time = time(nullptr);
+    call_start.start_ms = clock_now_ms();
     kit_config_settle_node();
     if (!dropfile_choose_source()) {
         char detail[STARTUP_DETAIL_SIZE];

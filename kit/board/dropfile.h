@@ -2,11 +2,10 @@
 // the call, and the values remembered for the end of the call.
 #pragma once
 
-#include <ctime>
 #include <cstdint>
 
 struct CallStart {
-    time_t start_time;        // when od_init began
+    long long start_ms;       // when od_init began, by the monotonic clock
     int16_t minutes_at_start; // user_timelimit as read, before MaximumDoorTime
     uint32_t baud_read;       // line rate as read from the file
     char path[128];           // full path of the file read, empty for none

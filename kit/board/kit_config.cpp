@@ -6,6 +6,7 @@
 #include "kit/board/kit_config.h"
 #include "kit/board/cmdline.h"
 #include "kit/board/dos_path.h"
+#include "kit/line/clock.h"
 #include "kit/board/number_text.h"
 #include "kit/odkit.h"
 
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 KitSettings kit_settings;
-
-time_t (*kit_config_clock)(void) = [](void) -> time_t { return time(nullptr); };
 
 static const char *const personalities[] = {
     "STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD",
@@ -37,7 +36,7 @@ void kit_config_begin(void)
     fill_table(od_control.od_cfg_lines, kit_custom_line_names(), 25);
     fill_table(od_control.od_color_names, kit_colour_words(), 12);
 
-    time_t now = kit_config_clock();
+    time_t now = clock_wall();
     struct tm local;
     kit_settings.weekday = localtime_r(&now, &local) ? local.tm_wday : 0;
 

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 
 // Called before the configuration file is read: fills the keyword tables,
 // notes today's weekday for the paging hours, remembers the command line's
@@ -40,16 +39,14 @@ const char *kit_config_start_dir(void);
 // The personality chosen by the Personality keyword (upper-cased name):
 // "STANDARD", "REMOTEACCESS", "WILDCAT" or "PCBOARD".
 const char *kit_config_personality(void);
-// True when the sysop may be paged at this minute after midnight, by
-// od_pagestartmin and od_pageendmin (a range past midnight when the start is
-// later than the end; the end minute itself is outside).
-bool kit_paging_allowed(int minute);
+// True when the sysop may be paged at this minute after midnight, by the
+// paging hours from start to end (minutes after midnight, as
+// od_pagestartmin and od_pageendmin hold them; a range past midnight when the
+// start is later than the end; the end minute itself is outside).
+bool kit_paging_allowed(int minute, int start, int end);
 // The 16550 FIFO control value for the configured trigger level, 0 when the
 // FIFO is switched off.
 uint8_t kit_config_fifo_control(void);
-
-// The clock by which today's weekday is taken (tests replace it).
-extern time_t (*kit_config_clock)(void);
 
 // ---- value rules, shared by the keyword table and the custom file ----
 

@@ -5,6 +5,7 @@
 #include "kit/board/logfile.h"
 
 #include "kit/board/dos_path.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "kit/line/safe_text.h"
 
@@ -14,8 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-time_t (*log_clock)(void) = nullptr;
 
 static FILE *log_fp;
 static bool log_closed;   // closed for good: nothing more in this run
@@ -59,7 +58,7 @@ void log_fill_tables(void)
 
 static struct tm now(void)
 {
-    time_t t = log_clock ? log_clock() : time(nullptr);
+    time_t t = clock_wall();
     struct tm local;
     if (!localtime_r(&t, &local)) memset(&local, 0, sizeof local);
     return local;

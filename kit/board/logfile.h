@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 
 // Fills od_logfile_messages, od_day and od_month where an entry is unset.
 void log_fill_tables(void);
@@ -20,8 +19,6 @@ const char *log_open_failure(void);
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
 // Nothing more is written in this run.
 void log_close(int message_index, int errorlevel);
-// Clock used for log lines; null means time().  Tests replace it.
-extern time_t (*log_clock)(void);
 // Forgets that the log was opened and closed (tests run several calls in
 // one process).
 void log_reset(void);

@@ -42,10 +42,8 @@ void paging_hours_keyword(int day, const char *value)
     kit_settings.paging_given = true;
 }
 
-bool kit_paging_allowed(int minute)
+bool kit_paging_allowed(int minute, int start, int end)
 {
-    int start = od_control.od_pagestartmin;
-    int end = od_control.od_pageendmin;
     if (start <= end) return minute >= start && minute < end;
     return minute >= start || minute < end;
 }

@@ -5,46 +5,40 @@
 #include "kit/odkit.h"
 #include "kit/line/hangup_signal.h"
 #include "kit/line/line.h"
-#include "kit/call/status_line.h"
 #include "kit/screen/terminal.h"
-#include "kit/call/call_watch.h"
 #include "kit/board/config_file.h"
 #include "kit/board/dropfile.h"
 #include "kit/board/dropfile_internal.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
+#include "kit/call/call_loop.h"
 #include "kit/call/end_call.h"
 #include "kit/board/file_charset.h"
 #include "kit/board/startup_report.h"
-#include "kit/call/kernel.h"
 #include "kit/call/local_name.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-static bool kit_started;
 static bool exit_handler_registered;
 
 void ODConfigInit(void) {}
 void ODMPSEnable(void) {}
 void ODLogEnable(void) {}
 
-bool od_kit_active(void) { return kit_started; }
-void od_kit_mark_ended(void) { kit_started = false; }
-
 static void exit_handler(void)
 {
-    if (kit_started) od_exit_from_handler();
+    if (od_kit_active()) call_loop_at_exit();
 }
 
 void od_init(void)
 {
     static bool in_init;
-    if (kit_started || in_init) return;   // also a call from the keyword handler
+    if (od_kit_active() || in_init) return;   // also a call from the keyword handler
     in_init = true;
 
-    kernel_set_hooks();   // the floors below reach the call through these
+    call_loop_set_hooks();   // the floors below reach the call through these
     od_control.od_clear_on_exit = true;   // the local screen is left clear
     log_fill_tables();
     kit_config_begin();
@@ -73,7 +67,7 @@ void od_init(void)
         atexit(exit_handler);
         exit_handler_registered = true;
     }
-    kit_started = true;
+    end_call_mark_started();
     in_init = false;
     // From here a hang-up signal ends the call through the watch, with the
     // drop file written back; before, there is nothing to give back yet.
@@ -85,8 +79,8 @@ void od_init(void)
     dropfile_door32_log_note();
     file_charset_log_notes();
     kit_config_apply_held_back();
-    call_watch_start();   // after InactivityTimeout has taken effect
-    // Names and paging hours are final now.  Only a local screen that a
-    // terminal shows gets the status line; nobody would see it otherwise.
-    if (terminal_shows_screen()) status_line_start(kit_config_personality());
+    // After InactivityTimeout has taken effect; names and paging hours are
+    // final now.  Only a local screen that a terminal shows gets the status
+    // line; nobody would see it otherwise.
+    call_loop_start(terminal_shows_screen());
 }

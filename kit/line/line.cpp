@@ -10,7 +10,8 @@
 // Writes never block: a line that takes no more bytes is waited on in
 // poll(2), and while it waits the kit's watch runs, so that a caller who
 // stops reading still meets the time limit, the inactivity limit and the
-// carrier watch.
+// carrier watch: once the watch says the call is ending, the rest of the
+// write is dropped and the call's loop ends the call.
 #include "kit/line/line.h"
 #include "kit/line/clock.h"
 #include "kit/odkit.h"
@@ -50,7 +51,7 @@ static int out_fd = -1;
 static bool stdio_line;
 static bool telnet_line;      // telnet commands in the stream
 static bool socket_out;       // out_fd is a socket: send() without SIGPIPE
-static bool (*watch_while_waiting)(void);   // set by the call (line_set_watch)
+static LineWatch (*watch_while_waiting)(void);   // set by the call (line_set_watch)
 static bool modem_lines;      // TIOCMGET works: DTR and DCD are real
 static bool stream_ended;     // end of stream, hang-up or write error
 static bool hung_up_when_polled;   // the last line_read_polled saw a hang-up
@@ -274,7 +275,7 @@ int line_read_polled(short revents, void *buffer, size_t size)
     return 0;
 }
 
-void line_set_watch(bool (*watch)(void)) { watch_while_waiting = watch; }
+void line_set_watch(LineWatch (*watch)(void)) { watch_while_waiting = watch; }
 
 static ssize_t put_bytes(const char *p, size_t length)
 {
@@ -283,8 +284,8 @@ static ssize_t put_bytes(const char *p, size_t length)
 }
 
 // Sends the pending bytes.  watched: the kit's watch runs while the line
-// takes nothing (and may end the call from there); otherwise the wait is
-// bounded.  What cannot be sent is dropped.
+// takes nothing, and an end it finds due drops the rest; otherwise the
+// wait is bounded.  What cannot be sent is dropped.
 static void send_pending(bool watched)
 {
     long long stalled_since = -1;
@@ -305,7 +306,9 @@ static void send_pending(bool watched)
             if (r != 0) continue;
             if (!line_carrier()) break;
             // The caller takes nothing: keep the call watched meanwhile.
-            if (watched && watch_while_waiting && watch_while_waiting()) continue;
+            const LineWatch verdict = watched && watch_while_waiting ? watch_while_waiting() : LINE_UNWATCHED;
+            if (verdict == LINE_ENDING) break;
+            if (verdict == LINE_WATCHED) continue;
             const long long now = clock_now_ms();
             if (stalled_since < 0) stalled_since = now;
             if (output_abandoned || now - stalled_since >= UNWATCHED_WRITE_MS) {
@@ -355,6 +358,8 @@ bool line_carrier(void)
     }
     return line_carrier_polled();
 }
+
+bool line_carrier_needs_asking(void) { return in_fd >= 0 && modem_lines && !stream_ended; }
 
 bool line_carrier_polled(void)
 {

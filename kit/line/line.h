@@ -34,7 +34,8 @@ bool line_is_stdio(void);
 int line_input_fd(void);
 // Writes all bytes (short writes retried).  Does nothing without a line.
 // While the line takes nothing, the watch set by line_set_watch runs; a
-// line that stays full without it is given up after a bounded wait.
+// line that stays full without it is given up after a bounded wait, and
+// what is left is dropped at once when the watch says the call is ending.
 void line_write(const void *data, size_t length);
 // Reads what is waiting, without blocking: bytes read, 0 for none,
 // -1 when the stream ended or hung up (carrier lost).
@@ -42,6 +43,9 @@ int line_read(void *buffer, size_t size);
 // False once carrier is lost: DCD dropped where the device reports it,
 // end of stream or hang-up otherwise.
 bool line_carrier(void);
+// True when a lost carrier shows only when asked (DCD of a serial device,
+// which wakes no poll): a waiting call then looks at it now and then.
+bool line_carrier_needs_asking(void);
 // The same two for a caller that has just polled line_input_fd itself (the
 // kit's watch polls both sides at once): line_read_polled takes the poll's
 // revents instead of polling again, and line_carrier_polled judges a line
@@ -55,9 +59,15 @@ void line_drain(uint32_t timeout_ms);
 // Drops DTR, waits up to 5 s for carrier to go, raises DTR again.
 void line_hangup(void);
 
+// What the watch says while a write waits for a full line.
+enum LineWatch {
+    LINE_UNWATCHED = 0,   // no watch ran (before the call, while it ends):
+                          // the write gives up after a bounded wait
+    LINE_WATCHED,         // the watch ran and the call goes on: keep waiting
+    LINE_ENDING,          // an end of the call is due: drop what is left
+};
 // The hook the call sets at start: it runs the kit's watch while a write
-// waits for a full line (time limit, inactivity, carrier, keys) and may end
-// the call.  It returns false when no watch runs (before the call starts or
-// while it ends); the write then gives up after a bounded wait, as it does
-// without a hook.
-void line_set_watch(bool (*watch)(void));
+// waits for a full line (time limit, inactivity, carrier, keys) and reports
+// what it found; it never ends the call.  Without a hook every wait is
+// unwatched.
+void line_set_watch(LineWatch (*watch)(void));

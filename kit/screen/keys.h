@@ -40,11 +40,8 @@ void keys_reset(void);
 // first local byte unless set here.
 void keys_set_local_charset(TerminalCharset charset);
 
-// Milliseconds of a clock that only goes forward.
-long long keys_now_ms(void);
-// Test seams: replace the clock (null restores the real one), and feed
-// bytes as if they came from one side.
-void keys_set_clock_for_test(long long (*now_ms)(void));
+// Test seam: feeds bytes as if they came from one side.  (The latency runs
+// on the kit's monotonic clock, kit/line/clock.h.)
 void input_feed_for_test(bool remote, const char *bytes, size_t length);
 
 // ---- the input queue ----

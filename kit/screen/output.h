@@ -6,5 +6,7 @@
 void od_flush_output(void);
 
 // The hook the call sets at start: the kit's watch, which each od_...
-// output operation runs first.  Without one output runs no watch.
-void output_set_watch(void (*watch)(void));
+// output operation runs first.  It returns false once an end of the call
+// is due: the operation then does nothing, and the call's loop ends the
+// call when the program next waits.  Without a hook output runs no watch.
+void output_set_watch(bool (*watch)(void));

@@ -2,7 +2,8 @@
 // buffer and on the screen.  Keys come from the caller's side; a wait hook
 // types the next step each time the editor waits, after looking at the
 // field as the screen shows it at that moment.
-#include "kit/call/kernel.h"
+#include "kit/call/call_loop.h"
+#include "kit/line/clock.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
@@ -70,15 +71,15 @@ protected:
     {
         od_control.user_ansi = true;   // cursor and colour calls need a terminal mode
         screen_reset();
-        keys_set_clock_for_test(nullptr);
+        clock_set_for_test(nullptr, nullptr);
         od_clear_keybuffer();
-        input_set_wait_hook_for_test(type_next_step);
+        call_loop_set_wait_hook_for_test(type_next_step);
         views.clear();
         next_step = 0;
     }
     void TearDown() override
     {
-        input_set_wait_hook_for_test(nullptr);
+        call_loop_set_wait_hook_for_test(nullptr);
         od_clear_keybuffer();
     }
     // Edits a buffer holding initial (canary bytes after it) with the keys
@@ -191,7 +192,7 @@ TEST(EditStrBlank, EmptyPositionsStandAlone)
     const Case cases[] = {{(char)176, '_'}, {(char)0xA1, '_'}, {0, '_'}, {'\x07', '_'},
                           {' ', ' '}, {'.', '.'}};
     od_control.user_ansi = true;
-    input_set_wait_hook_for_test(type_next_step);
+    call_loop_set_wait_hook_for_test(type_next_step);
     for (const Case &c : cases) {
         SCOPED_TRACE(int((unsigned char)c.blank));
         screen_reset();
@@ -207,7 +208,7 @@ TEST(EditStrBlank, EmptyPositionsStandAlone)
         EXPECT_EQ(views[0].text, std::string(5, c.shown));
         EXPECT_EQ(views[0].attrs, "hhhhh");
     }
-    input_set_wait_hook_for_test(nullptr);
+    call_loop_set_wait_hook_for_test(nullptr);
     od_clear_keybuffer();
 }
 

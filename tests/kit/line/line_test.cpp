@@ -1,6 +1,7 @@
 // The caller's line on a pty (as a serial device) and on standard
 // input/output: device naming, raw mode, complete writes, reading keys
 // through the decoder, purge, and carrier loss.
+#include "kit/line/clock.h"
 #include "kit/screen/keys.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -56,7 +57,7 @@ protected:
         setenv("DOOR_SERIAL", path.c_str(), 1);
         od_control.port = 0;
         od_control.baud = 38400;
-        keys_set_clock_for_test(nullptr);
+        clock_set_for_test(nullptr, nullptr);
     }
     void TearDown() override
     {
