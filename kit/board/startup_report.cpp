@@ -17,9 +17,7 @@
 // own pty or socket: the caller's terminal takes GB2312 as it is.
 static bool stdout_is_callers_line(void)
 {
-    const char *serial = getenv("DOOR_SERIAL");
-    return line_is_stdio() || (serial && strcmp(serial, "stdio") == 0) ||
-           device_same(STDOUT_FILENO, line_input_fd());
+    return line_is_stdio() || line_names_stdio() || device_same(STDOUT_FILENO, line_input_fd());
 }
 
 // The program name in the terminal's character set: GB2312 pairs become

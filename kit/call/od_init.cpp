@@ -49,7 +49,11 @@ void od_init(void)
 
     kit_config_defaults();
     kit_config_apply_line_overrides();
-    if (od_control.baud != 0 && line_open() != 0) {
+    // A local call on a board that runs its doors on standard input and
+    // output still has its operator there: that terminal is the line, and
+    // the call has no local console of its own (choose_terminal).
+    const bool line_wanted = od_control.baud != 0 || line_names_stdio();
+    if (line_wanted && line_open() != 0) {
         const int error = errno;
         char device[STARTUP_DETAIL_SIZE / 2];
         line_device_name(device, sizeof device);

@@ -242,6 +242,12 @@ void line_close(void)
 
 bool line_is_open(void) { return in_fd >= 0; }
 bool line_is_stdio(void) { return in_fd >= 0 && stdio_line; }
+
+bool line_names_stdio(void)
+{
+    const char *setting = getenv("DOOR_SERIAL");
+    return setting && strcmp(setting, "stdio") == 0;
+}
 bool line_is_telnet(void) { return in_fd >= 0 && telnet_line; }
 int line_input_fd(void) { return in_fd; }
 

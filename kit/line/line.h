@@ -30,6 +30,9 @@ void line_close(void);
 bool line_is_open(void);
 // True when the line uses standard input/output.
 bool line_is_stdio(void);
+// True when DOOR_SERIAL makes standard input and output the line (the value
+// "stdio"), whether or not the line is open yet.
+bool line_names_stdio(void);
 // Descriptor to poll for bytes from the caller, or -1.
 int line_input_fd(void);
 // Writes all bytes (short writes retried).  Does nothing without a line.

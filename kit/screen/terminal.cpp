@@ -154,8 +154,7 @@ bool is_callers_line(int fd, bool line_on_stdio)
 // caller's, and the caller must never hold the sysop's keys.
 int choose_terminal(void)
 {
-    const char *serial = std::getenv("DOOR_SERIAL");
-    const bool line_on_stdio = line_is_stdio() || (serial && std::strcmp(serial, "stdio") == 0);
+    const bool line_on_stdio = line_is_stdio() || line_names_stdio();
     const int line_fd = line_input_fd();
     if (device_is_controlling_terminal(line_fd)) return -1;
     if (line_on_stdio && (device_is_controlling_terminal(STDIN_FILENO) ||

@@ -42,6 +42,8 @@ struct Arrangement {
 
 const Arrangement ARRANGEMENTS[] = {
     {"StdioLine", {"DOOR_SERIAL=stdio"}, REMOTE_ARGS, false, false},
+    // A local call on a board that runs its doors on stdio: the same pty.
+    {"StdioLineLocalCall", {"DOOR_SERIAL=stdio"}, {"-L", "-USERNAME", "Sysop"}, false, false},
     {"DevTtyLine", {"DOOR_SERIAL=/dev/tty"}, REMOTE_ARGS, false, false},
     {"Door32HandleZero", {}, {}, true, true},
     {"ProcSelfFdZeroLine", {"DOOR_SERIAL=/proc/self/fd/0"}, REMOTE_ARGS, false, true},
