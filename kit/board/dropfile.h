@@ -32,3 +32,6 @@ void dropfile_settle_call(void);
 // due).
 extern bool dropfile_name_window_wanted;
 
+// Reads the file at a search table position with its reader.
+bool dropfile_read(int position, const char *path, const char *dir);
+

@@ -1,9 +1,13 @@
-// The kit's configuration over the start of the call: the state the keywords
-// leave (kit_settings), and the moments at which it takes effect — before
+// The kit's configuration over the start of the call: the moments at which
+// the state the keywords leave (kit_settings) takes effect — before
 // the file (forced rate and port), after it (custom file rules), the node
 // number, the start-up defaults, the line overrides, and last the held-back
 // settings with the move to the door directory.
 #include "kit/board/kit_config.h"
+#include "kit/board/colour_config.h"
+#include "kit/board/custom_file.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_values.h"
 #include "kit/board/cmdline.h"
 #include "kit/board/dos_path.h"
 #include "kit/line/clock.h"
@@ -14,8 +18,6 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
-
-KitSettings kit_settings;
 
 static const char *const personalities[] = {
     "STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD",

@@ -19,6 +19,7 @@
 #include "kit/line/hangup_signal.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "kit/screen/output.h"
 

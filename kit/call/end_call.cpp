@@ -4,7 +4,7 @@
 #include "kit/call/end_call.h"
 
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_write.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
 #include "kit/call/status_line.h"

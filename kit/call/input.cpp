@@ -2,6 +2,7 @@
 // od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.  Each
 // is a wait of the call's loop, which acts on what comes; the queue they
 // read from is the screen's (key_queue.cpp).
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "kit/call/call_loop.h"
 #include "kit/line/line.h"

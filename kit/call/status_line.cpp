@@ -6,7 +6,7 @@
 // overwrote is put right at the next update.
 #include "kit/call/status_line.h"
 
-#include "kit/board/kit_config.h"
+#include "kit/board/paging_hours.h"
 #include "kit/line/clock.h"
 #include "kit/screen/screen.h"
 

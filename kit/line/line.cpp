@@ -13,6 +13,7 @@
 // carrier watch: once the watch says the call is ending, the rest of the
 // write is dropped and the call's loop ends the call.
 #include "kit/line/line.h"
+#include "kit/line/line_connect.h"
 #include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "kit/line/telnet.h"

@@ -18,12 +18,6 @@ void line_device_name(char *out, size_t size);
 // Makes the next line_open use fd, a descriptor the board left open: a
 // terminal, or a telnet socket (telnet true).  -1 goes back to DOOR_SERIAL.
 void line_use_descriptor(int fd, bool telnet);
-// Connects to "HOST:PORT" with a bounded wait; the connected socket, or -1.
-int line_connect_tcp(const char *host_port);
-// The text for a failed open of the line whose errno was error: the
-// resolver's own text when the last TCP connect failed on the host name,
-// else strerror(error).
-const char *line_connect_error_text(int error);
 // True when the line speaks telnet.
 bool line_is_telnet(void);
 void line_close(void);

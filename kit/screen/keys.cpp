@@ -4,6 +4,7 @@
 #include "kit/screen/keys.h"
 
 #include "kit/screen/caller_charset.h"
+#include "kit/screen/key_queue.h"
 #include "kit/line/clock.h"
 
 #include <cstring>

@@ -5,7 +5,10 @@
 
 #include "kit/board/cmdline.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_exitinfo.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/board/dropfile_write.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
 #include "kit/odkit.h"

@@ -2,6 +2,8 @@
 // conversion to GB2312 and back, door.cfg's own FileCharset line, and a
 // drop file read as UTF-8 written back in UTF-8.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_config.h"
 
 #include "kit/board/file_charset.h"
 #include "tests/support/board_fixture.h"

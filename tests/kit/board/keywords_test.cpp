@@ -2,6 +2,9 @@
 // hours by weekday, node number, line overrides, defaults and the held-back
 // settings.
 #include "kit/board/cmdline.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_values.h"
+#include "kit/board/paging_hours.h"
 #include "kit/board/config_file.h"
 #include "kit/board/kit_config.h"
 #include "kit/line/clock.h"

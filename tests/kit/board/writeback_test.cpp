@@ -7,6 +7,7 @@
 #include "kit/call/call_watch.h"
 #include "kit/call/end_call.h"
 #include "kit/line/clock.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "tests/support/board_fixture.h"
 

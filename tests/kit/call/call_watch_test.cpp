@@ -6,6 +6,7 @@
 // in an output call, which does nothing once an end is due.  The ends run in
 // child processes (they end the process); both clocks are the test's.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "kit/board/keywords.h"
 
 #include "kit/call/call_loop.h"
 #include "kit/call/call_watch.h"
@@ -13,6 +14,7 @@
 #include "kit/line/clock.h"
 #include "kit/line/line.h"
 #include "kit/screen/encode.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "kit/screen/output.h"
 #include "tests/support/board_fixture.h"

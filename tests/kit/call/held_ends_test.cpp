@@ -12,6 +12,7 @@
 #include "kit/line/clock.h"
 #include "kit/line/hangup_signal.h"
 #include "kit/line/line.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "kit/screen/output.h"
 #include "tests/support/board_fixture.h"

@@ -10,6 +10,7 @@
 #include "kit/line/line.h"
 #include "kit/odkit.h"
 #include "kit/screen/encode.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
 #include "kit/screen/output.h"
 
