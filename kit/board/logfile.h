@@ -8,9 +8,14 @@
 // Fills od_logfile_messages, od_day and od_month where an entry is unset.
 void log_fill_tables(void);
 // Opens the log at the end of start-up and writes the heading and the
-// "entering door" entry.  Does nothing when logging is off or the file
-// cannot be opened (then nothing is logged in this run).
+// "entering door" entry.  Takes from od_control, once, what the log needs
+// for the rest of the call (the message table, whether logging is off, the
+// file's name).  Does nothing more when logging is off or the file cannot be
+// opened (then nothing is logged in this run).
 void log_open(void);
+// Writes entry index of the message table log_open took; false when there
+// is no such entry or it was not written.
+bool log_write_message(int index);
 // Why log_open could not open the log ("No log: <absolute path>: <cause>"),
 // or null when it was opened or logging is off.
 constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;

@@ -211,6 +211,7 @@ void call_loop_start(bool show_status_line)
     asked = running = TAKEOVER_NONE;
     keyboard_off = false;
     wildcat = strcmp(kit_config_personality(), "WILDCAT") == 0;
+    chat_set_colours(od_control.od_chat_color1, od_control.od_chat_color2);
     od_control.key_moretime = DEFAULT_MORETIME;
     od_control.key_lesstime = DEFAULT_LESSTIME;
     call_watch_start({call_start.start_ms, od_control.user_timelimit, od_control.od_inactivity}, clock_now_ms());

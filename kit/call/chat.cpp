@@ -36,10 +36,9 @@ struct ChatLine {
 ChatLine line;
 int pending_lead[2];   // first byte of a GB2312 character, per side; -1 none
 
-uint8_t side_attr(bool remote)
-{
-    return remote ? od_control.od_chat_color2 : od_control.od_chat_color1;
-}
+uint8_t sysop_colour, caller_colour;
+
+uint8_t side_attr(bool remote) { return remote ? caller_colour : sysop_colour; }
 
 void note_cursor(void)
 {
@@ -172,6 +171,12 @@ bool chat_key(bool remote, unsigned char byte)
 }
 
 void chat_begin_for_test(void) { begin(); }
+
+void chat_set_colours(uint8_t sysop, uint8_t caller)
+{
+    sysop_colour = sysop;
+    caller_colour = caller;
+}
 
 static ScreenSnapshot door_screen;
 

@@ -6,6 +6,7 @@
 #include "kit/line/hangup_signal.h"
 #include "kit/line/line.h"
 #include "kit/line/line_connect.h"
+#include "kit/screen/output.h"
 #include "kit/screen/terminal.h"
 #include "kit/board/config_file.h"
 #include "kit/board/dropfile.h"
@@ -21,6 +22,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+// od_control.user_attribute: the caller's terminal takes the clear-screen code.
+constexpr uint8_t USER_ATTR_SCREEN_CLEARING = 2;
 
 static bool exit_handler_registered;
 
@@ -54,10 +58,10 @@ void od_init(void)
     // output still has its operator there: that terminal is the line, and
     // the call has no local console of its own (choose_terminal).
     const bool line_wanted = od_control.baud != 0 || line_names_stdio();
-    if (line_wanted && line_open() != 0) {
+    if (line_wanted && !line_open(od_control.port, od_control.baud)) {
         const int error = errno;
         char device[STARTUP_DETAIL_SIZE / 2];
-        line_device_name(device, sizeof device);
+        line_device_name(od_control.port, device, sizeof device);
         char detail[STARTUP_DETAIL_SIZE] = "";
         startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
         startup_detail_add(detail, line_connect_error_text(error));
@@ -67,7 +71,10 @@ void od_init(void)
     // Silent mode hides the local display of a remote call only: a local
     // call has no other screen, and the sysop could neither see nor end it.
     if (od_control.baud == 0) od_control.od_silent_mode = false;
-    terminal_start();
+    terminal_start(od_control.od_silent_mode);
+    // The caller's terminal as the drop file and the command line left it.
+    const EncodeMode mode = od_control.user_avatar ? ENCODE_AVATAR : od_control.user_ansi ? ENCODE_ANSI : ENCODE_PLAIN;
+    output_configure(mode, (od_control.user_attribute & USER_ATTR_SCREEN_CLEARING) != 0);
     if (!exit_handler_registered) {
         atexit(exit_handler);
         exit_handler_registered = true;

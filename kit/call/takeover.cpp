@@ -1,6 +1,7 @@
 // The takeovers' screen and log (see takeover.h).
 #include "kit/call/takeover.h"
 
+#include "kit/board/logfile.h"
 #include "kit/screen/encode.h"
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
@@ -33,9 +34,4 @@ void takeover_show_title(int row, const char *text, uint8_t attr)
     od_set_attrib(SCREEN_DEFAULT_ATTR);
 }
 
-void takeover_log(int index)
-{
-    if (index < 0 || index >= OD_LOG_MESSAGES) return;
-    const char *text = od_control.od_logfile_messages[index];
-    if (text) od_log_write(text);
-}
+void takeover_log(int index) { log_write_message(index); }

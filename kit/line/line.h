@@ -1,20 +1,22 @@
 // The caller's line: a serial device (termios), standard input/output when
 // DOOR_SERIAL is "stdio", a TCP connection for "tcp:HOST:PORT", or a
 // descriptor the board left open (line_use_descriptor).  Owns the line's
-// file descriptors.  Return convention: 0 for success, -1 for failure.
+// file descriptors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Opens the line for od_control.port at od_control.baud: the device named by
-// DOOR_SERIAL (a path, "%d" replaced by the port number; "stdio" for standard
-// input/output) or /dev/ttyS<port>.  Raw mode, DTR raised.
-// "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or an IPv6
-// address in brackets) and uses the connection as a raw line.
-int line_open(void);
-// The device that line_open uses for od_control.port, for messages.
-void line_device_name(char *out, size_t size);
+// Opens the line for port (counted from 0) at baud (0: the device's own
+// rate): the device named by DOOR_SERIAL (a path, "%d" replaced by the port
+// number; "stdio" for standard input/output) or /dev/ttyS<port>.  Raw mode,
+// DTR raised.  "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or
+// an IPv6 address in brackets) and uses the connection as a raw line, the
+// port's 16 bits taken as an unsigned number.
+// False when it cannot be opened, errno saying why.
+bool line_open(int16_t port, uint32_t baud);
+// The device that line_open uses for port, for messages.
+void line_device_name(int16_t port, char *out, size_t size);
 // Makes the next line_open use fd, a descriptor the board left open: a
 // terminal, or a telnet socket (telnet true).  -1 goes back to DOOR_SERIAL.
 void line_use_descriptor(int fd, bool telnet);

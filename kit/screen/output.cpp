@@ -23,7 +23,6 @@ namespace {
 
 constexpr size_t PRINTF_BUFFER_SIZE = 1024;
 constexpr int TAB_WIDTH = 8;
-constexpr uint8_t ATTR_SCREEN_CLEARING = 2;   // od_control.user_attribute bit
 
 bool (*watch_hook)(void);
 
@@ -32,14 +31,11 @@ bool run_watch(void) { return !watch_hook || watch_hook(); }
 
 void send_to_line(const void *data, size_t length) { caller_send(data, length); }
 
-// The caller's terminal mode follows od_control, which the door information
-// file and the configuration may change at any time before output.
-EncodeMode wanted_mode(void)
-{
-    if (od_control.user_avatar) return ENCODE_AVATAR;
-    if (od_control.user_ansi) return ENCODE_ANSI;
-    return ENCODE_PLAIN;
-}
+// The caller's terminal, as output_configure set it.
+EncodeMode caller_mode = ENCODE_PLAIN;
+bool caller_clears = false;
+
+EncodeMode wanted_mode(void) { return caller_mode; }
 
 void sync_mode(void)
 {
@@ -96,7 +92,7 @@ void od_clr_scr(void)
     if (!run_watch()) return;
     sync_mode();
     screen_clear();
-    if (od_control.user_attribute & ATTR_SCREEN_CLEARING) encode_clear(screen_attr());
+    if (caller_clears) encode_clear(screen_attr());
 }
 
 void od_set_color(int foreground, int background)
@@ -154,6 +150,12 @@ void od_disp_str(const char *text)
 }
 
 void output_set_watch(bool (*watch)(void)) { watch_hook = watch; }
+
+void output_configure(EncodeMode mode, bool screen_clearing)
+{
+    caller_mode = mode;
+    caller_clears = screen_clearing;
+}
 
 void od_disp_local(const char *text)
 {

@@ -1,6 +1,13 @@
 // Output buffering shared by the od_... output operations.
 #pragma once
 
+#include "kit/screen/encode.h"
+
+// The caller's terminal as the start of the call found it: its mode (plain,
+// ANSI, AVATAR) and whether it takes the clear-screen code.  Until this is
+// set, output is plain text without clearing.
+void output_configure(EncodeMode mode, bool screen_clearing);
+
 // Sends what is buffered for the caller (one write) and redraws the changed
 // cells of the local screen.
 void od_flush_output(void);

@@ -6,6 +6,7 @@
 #include "kit/line/clock.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
+#include "kit/screen/output.h"
 #include "kit/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ class EditStr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        od_control.user_ansi = true;   // cursor and colour calls need a terminal mode
+        output_configure(ENCODE_ANSI, false);   // cursor and colour calls need a terminal mode
         screen_reset();
         clock_set_for_test(nullptr, nullptr);
         od_clear_keybuffer();
@@ -191,7 +192,7 @@ TEST(EditStrBlank, EmptyPositionsStandAlone)
     };
     const Case cases[] = {{(char)176, '_'}, {(char)0xA1, '_'}, {0, '_'}, {'\x07', '_'},
                           {' ', ' '}, {'.', '.'}};
-    od_control.user_ansi = true;
+    output_configure(ENCODE_ANSI, false);
     call_loop_set_wait_hook_for_test(type_next_step);
     for (const Case &c : cases) {
         SCOPED_TRACE(int((unsigned char)c.blank));

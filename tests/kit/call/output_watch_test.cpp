@@ -46,11 +46,11 @@ void begin_call()
     setenv("DOOR_SERIAL", name, 1);
     memset(&od_control, 0, sizeof od_control);
     od_control.baud = 38400;
-    od_control.user_ansi = true;
+    output_configure(ENCODE_ANSI, false);
     od_control.user_timelimit = 1;
     od_control.od_inactivity = 0;
     od_control.od_info_type = DROPFILE_NONE;
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     fake_ms = 1000000;
     clock_set_for_test(fake_monotonic, nullptr);
     call_start.start_ms = fake_ms;
