@@ -5,11 +5,14 @@
 // their ratio, then the door's CPU time per page turn (getrusage of the
 // door over many page turns, less a run without them).  Figures from one
 // run; a second door binary (an older build) is measured in the same run.
+// Without a DOOR the door beside this program (the same build directory) is
+// measured.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS]
 #include "tools/board_files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -250,7 +253,14 @@ int main(int argc, char **argv)
             free(full);
         }
     }
-    if (doors.empty()) doors.push_back(ZEVOZIVU_BIN);
+    if (doors.empty()) {
+        // The build puts the door and the benchmarks in one directory.
+        char self[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string here = n > 0 ? std::string(self, (size_t)n) : std::string(argv[0]);
+        const size_t slash = here.rfind('/');
+        doors.push_back((slash == std::string::npos ? std::string(".") : here.substr(0, slash)) + "/zevozivu");
+    }
     if (rounds < 2) rounds = 2;
 
     char dir[] = "/tmp/zevozivu-bench-XXXXXX";

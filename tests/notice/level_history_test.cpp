@@ -22,7 +22,8 @@
 
 namespace {
 
-uint32_t Clock_Now = 1767225600;   // 2026-01-01 00:00, local
+constexpr uint32_t Clock_Start = 1767225600;   // 2026-01-01 00:00, local
+uint32_t Clock_Now;   // the JAM writer's clock, from Clock_Start in each test
 uint32_t test_clock() { return Clock_Now; }
 
 struct Read {
@@ -47,6 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(write_empty_jam_base(base));
+        Clock_Now = Clock_Start;
         Jam_Clock = test_clock;
         Jam_Sync = [](int) { return 0; };
     }
@@ -99,9 +101,9 @@ TEST_F(History, OwnNoticesNewestFirst)
     struct Want {
         const char *old_level, *new_level, *from, *reason;
         uint32_t date;
-    } want[] = {{"60", "5", "王芳", "广告", 1767225600 + 240},
-                {"44", "60", "Li", "表现良好", 1767225600 + 120},
-                {"50", "44", "Sysop", "违反站规", 1767225600}};
+    } want[] = {{"60", "5", "王芳", "广告", Clock_Start + 240},
+                {"44", "60", "Li", "表现良好", Clock_Start + 120},
+                {"50", "44", "Sysop", "违反站规", Clock_Start}};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(r.entries[i].OldLevel, want[i].old_level);
