@@ -26,6 +26,17 @@
 #include <utime.h>
 #include <vector>
 
+// An extended key (a cursor, function or Alt key) as the key decoder hands
+// it to the queue, from the local keyboard or the caller.
+inline tODInputEvent extended_key(uint8_t code, bool remote)
+{
+    tODInputEvent event;
+    event.EventType = EVENT_EXTENDED_KEY;
+    event.bFromRemote = remote;
+    event.chKeyPress = static_cast<char>(code);
+    return event;
+}
+
 // Call values as od_parse_cmd_line leaves them without options, and no
 // configuration keywords.
 inline void reset_call_values()

@@ -491,15 +491,6 @@ TEST_F(Spoiled, ReadOnlyFileStaysAsItWas)
 long long fake_ms;
 long long fake_clock() { return fake_ms; }
 
-tODInputEvent local_key(uint8_t code)
-{
-    tODInputEvent event;
-    event.EventType = EVENT_EXTENDED_KEY;
-    event.bFromRemote = false;
-    event.chKeyPress = static_cast<char>(code);
-    return event;
-}
-
 class EndOfCall : public WriteBack {
 protected:
     void SetUp() override
@@ -550,7 +541,7 @@ TEST_F(EndOfCall, TimeUsedTodayFallsByTheMinutesGranted)
     call_loop_start(false);
     fake_ms += 4 * 60 * 1000;
     // The sysop grants three minutes and takes one back.
-    for (uint8_t key : {OD_KEY_UP, OD_KEY_UP, OD_KEY_UP, OD_KEY_DOWN}) ASSERT_TRUE(input_queue_push(local_key(key)));
+    for (uint8_t key : {OD_KEY_UP, OD_KEY_UP, OD_KEY_UP, OD_KEY_DOWN}) ASSERT_TRUE(input_queue_push(extended_key(key, false)));
     tODInputEvent event;
     ASSERT_FALSE(input_queue_pop(&event));   // the sysop's keys, not the door's
 

@@ -214,15 +214,6 @@ TEST_F(Watch, KeyFromEitherSideCountsAsActivity)
 
 /* ==== Sysop keys ==== */
 
-tODInputEvent extended(uint8_t code, bool remote)
-{
-    tODInputEvent event;
-    event.EventType = EVENT_EXTENDED_KEY;
-    event.bFromRemote = remote;
-    event.chKeyPress = static_cast<char>(code);
-    return event;
-}
-
 struct SysopKeyCase {
     const char *name;
     uint8_t scan_code;
@@ -240,7 +231,7 @@ TEST_F(Watch, SysopKeysEndTheCallAtTheNextWait)
         {"Alt+L", 0x26, 2, "System operator terminating call, exiting door", "0"},
         {"Alt+D", 0x20, 5, "System operator returning user to BBS, exiting door", "100"},
     };
-    input_queue_push(extended(0x23, false));
+    input_queue_push(extended_key(0x23, false));
     od_disp_str("AFTER THE KEY");
     EXPECT_EQ(flushed(), "");
     EXPECT_EQ(call_watch_due(), END_SYSOP_HANG_UP);
@@ -250,7 +241,7 @@ TEST_F(Watch, SysopKeysEndTheCallAtTheNextWait)
         EXPECT_EXIT(
             {
                 child_start();
-                input_queue_push(extended(c.scan_code, false));
+                input_queue_push(extended_key(c.scan_code, false));
                 od_disp_str("AFTER THE KEY");
                 fputs("key noted\n", stderr);
                 look();
@@ -274,7 +265,7 @@ TEST_F(Watch, WildcatNumberKeysEndTheCallWithTheirErrorlevelLine)
     od_control.od_mps = ODMPSEnable;
     ASSERT_TRUE(kit_config_keyword("PERSONALITY", "Wildcat"));
     call_loop_start(false);
-    EXPECT_EXIT({ child_start(); input_queue_push(extended(0x7A, false)); look(); },   // Alt+3
+    EXPECT_EXIT({ child_start(); input_queue_push(extended_key(0x7A, false)); look(); },   // Alt+3
                 ::testing::ExitedWithCode(2), "");
     EXPECT_EQ(last_log_line().substr(12), "Exiting door with errorlevel 2");
 }
@@ -284,7 +275,7 @@ TEST_F(Watch, SameKeysFromTheCallerReachTheDoor)
     // Hang-up, lock-out, drop to board, Alt+1, chat, shell, keyboard off.
     for (uint8_t code : {uint8_t{0x23}, uint8_t{0x26}, uint8_t{0x20}, uint8_t{0x78}, uint8_t{0x2E}, uint8_t{0x24},
                          uint8_t{0x25}, OD_KEY_UP, OD_KEY_DOWN}) {
-        ASSERT_TRUE(input_queue_push(extended(code, true)));
+        ASSERT_TRUE(input_queue_push(extended_key(code, true)));
         tODInputEvent event;
         ASSERT_TRUE(input_queue_pop(&event)) << int(code);
         EXPECT_EQ(static_cast<uint8_t>(event.chKeyPress), code);
@@ -302,16 +293,16 @@ TEST_F(Watch, SameKeysFromTheCallerReachTheDoor)
 TEST_F(Watch, TimeAdjustKeysUntilTheProgramSwitchesThemOff)
 {
     tODInputEvent event;
-    input_queue_push(extended(OD_KEY_UP, false));
-    input_queue_push(extended(OD_KEY_UP, false));
-    input_queue_push(extended(OD_KEY_DOWN, false));
+    input_queue_push(extended_key(OD_KEY_UP, false));
+    input_queue_push(extended_key(OD_KEY_UP, false));
+    input_queue_push(extended_key(OD_KEY_DOWN, false));
     EXPECT_FALSE(input_queue_pop(&event));
     EXPECT_EQ(call_watch_minutes_left(fake_ms), 61);
 
     od_control.key_moretime = 0;
     od_control.key_lesstime = 0;
-    input_queue_push(extended(OD_KEY_UP, false));
-    input_queue_push(extended(OD_KEY_DOWN, false));
+    input_queue_push(extended_key(OD_KEY_UP, false));
+    input_queue_push(extended_key(OD_KEY_DOWN, false));
     ASSERT_TRUE(input_queue_pop(&event));
     EXPECT_EQ(static_cast<uint8_t>(event.chKeyPress), OD_KEY_UP);
     ASSERT_TRUE(input_queue_pop(&event));
@@ -323,7 +314,7 @@ TEST_F(Watch, TakingTheLastMinuteEndsTheCall)
 {
     od_control.user_timelimit = 1;
     call_loop_start(false);
-    input_queue_push(extended(OD_KEY_DOWN, false));
+    input_queue_push(extended_key(OD_KEY_DOWN, false));
     EXPECT_EXIT({ child_start(); look(); }, ::testing::ExitedWithCode(3), "used up of your time");
 }
 

@@ -32,15 +32,6 @@ long long real_monotonic_ms()
 }
 long long moved_clock() { return real_monotonic_ms() + offset_ms; }
 
-tODInputEvent local_key(uint8_t code)
-{
-    tODInputEvent event;
-    event.EventType = EVENT_EXTENDED_KEY;
-    event.bFromRemote = false;
-    event.chKeyPress = static_cast<char>(code);
-    return event;
-}
-
 class HeldEnds : public DropDir {
 protected:
     void SetUp() override
@@ -83,11 +74,11 @@ struct HeldCase {
 TEST_F(HeldEnds, EachEndWaitsForTheReleaseThenEndsTheCall)
 {
     const HeldCase cases[] = {
-        {"Alt+H", [] { input_queue_push(local_key(0x23)); }, 2,
+        {"Alt+H", [] { input_queue_push(extended_key(0x23, false)); }, 2,
          "System operator terminating call, exiting door", "77"},
-        {"Alt+L", [] { input_queue_push(local_key(0x26)); }, 2,
+        {"Alt+L", [] { input_queue_push(extended_key(0x26, false)); }, 2,
          "System operator terminating call, exiting door", "0"},
-        {"Alt+D", [] { input_queue_push(local_key(0x20)); }, 5,
+        {"Alt+D", [] { input_queue_push(extended_key(0x20, false)); }, 5,
          "System operator returning user to BBS, exiting door", "77"},
         {"time used up", [] { offset_ms = 61 * 60 * 1000; }, 3,
          "User's time limit expired, exiting door", "77"},
@@ -125,7 +116,7 @@ TEST_F(HeldEnds, NestedHoldsEndAtTheOuterRelease)
             log_open();
             od_hold_forced_ends();
             od_hold_forced_ends();
-            input_queue_push(local_key(0x23));
+            input_queue_push(extended_key(0x23, false));
             od_release_forced_ends();
             fputs("inner released\n", stderr);
             od_release_forced_ends();

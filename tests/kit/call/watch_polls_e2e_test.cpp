@@ -74,6 +74,18 @@ std::vector<KeySpan> key_spans(const std::string &log)
     return spans;
 }
 
+// Starts the door with door_args under strace (strace_args: what it logs,
+// and where) on the given side, and waits for its main screen.
+void start_traced(DoorRun &run, const TempDir &dir, std::vector<std::string> strace_args,
+                  const std::vector<std::string> &door_args, DoorSide side)
+{
+    run.set_program(STRACE);
+    strace_args.push_back(ZEVOZIVU_BIN);
+    strace_args.insert(strace_args.end(), door_args.begin(), door_args.end());
+    ASSERT_TRUE(run.start(dir.path(), strace_args, side, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+}
+
 TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
 {
     if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -81,12 +93,9 @@ TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
     ASSERT_TRUE(write_board(dir.path(), numbered(60)));
     const std::string log = dir.file("trace.log");
     DoorRun run;
-    run.set_program(STRACE);
-    ASSERT_TRUE(run.start(dir.path(),
-                          {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6",
-                           ZEVOZIVU_BIN, "-B", "38400", "-P", "0", "-USERNAME", "Sysop"},
-                          DoorSide::Caller, {"ASAN_OPTIONS=detect_leaks=0"}));
-    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+    start_traced(run, dir, {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6"},
+                 {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"}, DoorSide::Caller);
+    if (HasFatalFailure()) return;
     run.settle(300);
     // Three page turns forward and back, then bar moves down and up; each key
     // waits until its frame has arrived whole.
@@ -141,13 +150,11 @@ TEST(WatchPolls, IdleDoorWaitsAtMostFourTimesInTenSeconds)
     ASSERT_TRUE(write_board(dir.path(), numbered(20)));
     const std::string log = dir.file("trace.log");
     DoorRun run;
-    run.set_program(STRACE);
-    ASSERT_TRUE(run.start(dir.path(),
-                          {"-f", "-ttt", "-o", log, "-e",
-                           "trace=poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,nanosleep,clock_nanosleep",
-                           ZEVOZIVU_BIN, "-L", "-USERNAME", "Sysop"},
-                          DoorSide::Local, {"ASAN_OPTIONS=detect_leaks=0"}));
-    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+    start_traced(run, dir,
+                 {"-f", "-ttt", "-o", log, "-e",
+                  "trace=poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,nanosleep,clock_nanosleep"},
+                 {"-L", "-USERNAME", "Sysop"}, DoorSide::Local);
+    if (HasFatalFailure()) return;
     run.settle(500);
     const double from = wall_seconds();
     run.settle(10500);   // reads whatever comes; nothing should
