@@ -10,7 +10,6 @@
 #include "kit/odkit.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
-#include "notice/level_flow.h"
 #include "notice/level_write.h"
 #include "notice/notice_base.h"
 #include "notice/notice_text.h"

@@ -12,7 +12,6 @@
 #include "kit/odkit.h"
 #include "notice/jam.h"
 #include "notice/level_audit.h"
-#include "notice/level_flow.h"
 #include "notice/level_intent.h"
 #include "notice/level_write.h"
 #include "notice/notice_text.h"

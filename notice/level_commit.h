@@ -20,3 +20,15 @@ int Commit_Level_Change(int32_t pos, bool own, const char *reason);
 // Reads the record at pos again and draws its row of the page table, when
 // the record is on the page shown.
 void Redraw_User_Row(int32_t pos);
+
+// Row 22: the whole row blanked, then text at column 55 (for a result that
+// follows none of the reason prompt's text).
+void Show_Result_Alone(const char *text);
+
+// Row 22, column 55: the notice could not be written or posted; the chosen
+// record is no longer in the user file; the write-back failed (after the
+// notice was posted); the JAM base's lock is being waited for.
+extern const char Notice_Failed_Text[];
+extern const char Record_Missing_Text[];
+extern const char Write_Back_Failed_Text[];
+extern const char Lock_Wait_Text[];

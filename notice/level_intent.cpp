@@ -9,7 +9,6 @@
 #include "notice/jam_lookup.h"
 #include "notice/level_audit.h"
 #include "notice/level_write.h"
-#include "notice/level_flow.h"
 #include "notice/notice_settings.h"
 #include "users/users_bbs.h"
 

@@ -251,9 +251,10 @@ static int sleep_ms(long long until_deadline, long long now)
 static void serve_chat(void);
 
 // A takeover the sysop asked for runs now, with inactivity not counted.
-static void run_takeover(void)
+// Returns whether one ran.
+static bool run_takeover(void)
 {
-    if (running != TAKEOVER_NONE || asked == TAKEOVER_NONE) return;
+    if (running != TAKEOVER_NONE || asked == TAKEOVER_NONE) return false;
     running = asked;
     asked = TAKEOVER_NONE;
     call_watch_hold_inactivity(true, clock_now_ms());
@@ -267,6 +268,7 @@ static void run_takeover(void)
         if (!carrier) call_watch_note_end(END_CARRIER);   // the caller hung up meanwhile
     }
     running = TAKEOVER_NONE;
+    return true;
 }
 
 // The wait: passes until a key is queued or the time is up, acting after
@@ -279,7 +281,9 @@ static void wait_for_key(uint32_t timeout_ms)
     for (;;) {
         pass(wait_ms);
         act_on_due_end();
-        run_takeover();
+        // An end that came due in the takeover (the caller hung up during
+        // the shell) ends the call before any key goes to the program.
+        if (run_takeover()) act_on_due_end();
         if (!input_queue_empty()) return;
         const long long now = clock_now_ms();
         if (limited && now >= deadline) return;
