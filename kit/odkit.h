@@ -269,4 +269,13 @@ const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
+// Opens one of the sysop's settings files (NOEDIT.TXT) as od_fopen_text
+// does, but only when nobody but the door's user or root can have written
+// it: a regular file owned by one of them, with no write bit for group or
+// others.  Null with refusal empty when there is no file to read.  Null
+// when the file is there but fails that rule: the log and, when the board
+// keeps it in a file or pipe, standard output say why, and refusal (cap
+// bytes) says it for the local screen, naming the file, its owner and mode
+// and what to change.
+FILE *od_fopen_settings(const char *path, char *refusal, size_t cap);
 bool od_log_write(const char *text);

@@ -291,8 +291,17 @@ static bool holds_crc(size_t first, size_t n, uint32_t crc)
     return hit != 0;
 }
 
+// Runs the pause, once for each point of the scan; false when it stops it.
+static bool go_on(History_Pause pause, int64_t looked_at, int64_t records, int64_t *paused_at)
+{
+    if (!pause || looked_at == *paused_at) return true;
+    *paused_at = looked_at;
+    return pause(looked_at, records) != 0;
+}
+
 History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
-                                  HistoryEntry *entries, int max, int *filled, int32_t *total)
+                                  HistoryEntry *entries, int max, int *filled, int32_t *total,
+                                  History_Pause pause)
 {
     *filled = 0;
     *total = 0;
@@ -306,7 +315,9 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
 
     // From the last whole record back to the first, a chunk at a time.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
-    for (int64_t end = records; end > 0;) {
+    bool stopped = false;
+    int64_t paused_at = -1;
+    for (int64_t end = records; end > 0 && !stopped;) {
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
         if (!read_at(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
@@ -318,7 +329,7 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
             *total = 0;
             break;
         }
-        for (size_t block_end = count; block_end > 0;) {
+        for (size_t block_end = count; block_end > 0 && !stopped;) {
             size_t block = block_end > SCAN_BLOCK ? block_end - SCAN_BLOCK : 0;
             if (!holds_crc(block, block_end - block, crc)) {
                 block_end = block;
@@ -333,9 +344,12 @@ History_Result Read_Level_History(const char *jam_file, const char *user_name, i
                 (*total)++;
             }
             block_end = block;
+            // A block whose records led to messages took reads of its own.
+            stopped = !go_on(pause, records - start - (int64_t)block, records, &paused_at);
         }
         end = start;
+        if (!stopped && end > 0) stopped = !go_on(pause, records - end, records, &paused_at);
     }
     close_base();
-    return result;
+    return stopped && result == HISTORY_READ ? HISTORY_STOPPED : result;
 }

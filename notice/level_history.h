@@ -29,7 +29,14 @@ enum History_Result {
     HISTORY_READ = 0,       // the base was read (there may be no entry)
     HISTORY_BASE_MISSING,   // a file of the base could not be opened
     HISTORY_BASE_DAMAGED,   // not a JAM base: base header or files unusable
+    HISTORY_STOPPED,        // the pause stopped the scan: the entries found so far
 };
+
+// Called while the index is scanned, after every chunk of it and after
+// every block of records that led to messages being read, so that a huge
+// index does not hold the caller: looked_at of the index's records are
+// done.  Returns 1 to go on, 0 to stop the scan.
+typedef int (*History_Pause)(int64_t looked_at, int64_t records);
 
 // Reads the history of user_name (the name's bytes exactly, as the user
 // file stores it) from the base at jam_file (path without extension).  The
@@ -37,9 +44,12 @@ enum History_Result {
 // entries; *filled gets their number and *total the number of entries the
 // user has.  Messages that cannot be read (damaged header or subfields,
 // text out of range, deleted) or that are not this door's notice form are
-// passed over.
+// passed over.  pause (may be null) runs during the scan; when it stops
+// the scan, the result is HISTORY_STOPPED and *filled and *total count the
+// entries found until then.
 History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
-                                  HistoryEntry *entries, int max, int *filled, int32_t *total);
+                                  HistoryEntry *entries, int max, int *filled, int32_t *total,
+                                  History_Pause pause = nullptr);
 
 // Reads a notice text (CR, LF or CR LF line ends) of this door's form into
 // the levels and the reason of entry.  1 when text is one, else 0.

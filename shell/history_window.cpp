@@ -1,9 +1,11 @@
 // The level history window over the page table (rows 3 to 20, columns 1 to
 // 57): a title row naming the user and the page, then one notice a row,
 // newest first: when it was written, the levels, the operator and the
-// reason.  Everything shown comes from the user file and the notice base,
-// which other programs write, so it is filtered: only printable ASCII and
-// whole GB2312 characters reach the screens.
+// reason.  A huge index is read with the kit's watch running between its
+// chunks, its progress shown after half a second, ESC stopping it.
+// Everything shown comes from the user file and the notice base, which
+// other programs write, so it is filtered: only printable ASCII and whole
+// GB2312 characters reach the screens.
 #include "shell/history_window.h"
 
 #include "kit/odkit.h"
@@ -29,6 +31,18 @@ static const char Title_Text[] = "级别记录: ";
 static const char No_History_Text[] = "没有记录";
 static const char Base_Missing_Text[] = "信区不存在或不能打开";
 static const char Base_Damaged_Text[] = "信区已损坏, 不能读取";
+static const char Progress_Text[] = "正在读取信区索引 ... %d%%   (ESC 中止)";
+static const char Stopped_Title_Text[] = "(已中止)";
+static const char Stopped_Empty_Text[] = "已中止: 还没有找到记录";
+
+// While a huge index is read: how often the kit's watch runs (hang-up,
+// time limit, inactivity and the sysop's keys act within this), from when
+// and how often the progress row is drawn.
+constexpr long long SCAN_POLL_MS = 20;
+constexpr long long SCAN_PROGRESS_AFTER_MS = 500;
+constexpr long long SCAN_PROGRESS_EVERY_MS = 200;
+// Keys taken in one poll of the scan; the rest wait for the next one.
+constexpr int SCAN_KEYS_PER_POLL = 16;
 
 // The window's state: the user, the page shown and its entries.
 static char History_Name[sizeof My_Users.Name];
@@ -69,6 +83,8 @@ static void draw_title(void)
     screen_text(History_Name, name, sizeof name, sizeof name - 1);
     if (History_Status == HISTORY_READ && History_Total > 0)
         snprintf(page, sizeof page, "第 %ld/%ld 页", (long)History_Page + 1, (long)page_count());
+    else if (History_Status == HISTORY_STOPPED)
+        snprintf(page, sizeof page, "%s", Stopped_Title_Text);
     int room = WINDOW_WIDTH - (int)strlen(page);
     snprintf(line, sizeof line, "%s%-*s%s", Title_Text, room - (int)(sizeof Title_Text - 1),
              name, page);
@@ -102,9 +118,46 @@ static void draw_window(void)
         if (r < History_Filled) format_entry(History_Rows[r], line);
         else if (r == 0 && History_Status == HISTORY_BASE_MISSING) strcpy(line, Base_Missing_Text);
         else if (r == 0 && History_Status == HISTORY_BASE_DAMAGED) strcpy(line, Base_Damaged_Text);
+        else if (r == 0 && History_Status == HISTORY_STOPPED) strcpy(line, Stopped_Empty_Text);
         else if (r == 0) strcpy(line, No_History_Text);
         draw_line(Disp_Row_Start + 1 + r, line);
     }
+}
+
+/* ==== A long scan ==== */
+
+static long long Scan_Start_Ms, Scan_Poll_Ms, Scan_Progress_Ms;
+
+static long long Now_Ms(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Runs between chunks of the index: the kit's watch (a key wait that does
+// not wait), so that a hang-up, the time limit or a sysop's key acts while
+// a huge index is read; ESC stops the scan (other keys typed meanwhile are
+// dropped), and after half a second the window's last row shows how far
+// the scan has got.
+static int Scan_Pause(int64_t looked_at, int64_t records)
+{
+    const long long now = Now_Ms();
+    if (now - Scan_Poll_Ms >= SCAN_POLL_MS) {
+        Scan_Poll_Ms = now;
+        tODInputEvent event;
+        for (int i = 0; i < SCAN_KEYS_PER_POLL && od_get_input(&event, 0, GETIN_RAWCTRL); i++)
+            if (event.EventType == EVENT_CHARACTER && event.chKeyPress == KEY_ESC) return 0;
+    }
+    if (now - Scan_Start_Ms >= SCAN_PROGRESS_AFTER_MS && now - Scan_Progress_Ms >= SCAN_PROGRESS_EVERY_MS) {
+        Scan_Progress_Ms = now;
+        char line[LINE_SIZE];
+        snprintf(line, sizeof line, Progress_Text, records > 0 ? (int)(looked_at * 100 / records) : 0);
+        od_set_color(14, 2);
+        draw_line(Disp_Row_Start + ENTRY_ROWS, line);
+        od_sleep(0);   // out on both screens while the scan goes on
+    }
+    return 1;
 }
 
 // Reads page `page` of the history and draws the window.
@@ -117,8 +170,9 @@ static void show_page(int32_t page)
         History_Filled = 0;
         History_Total = 0;
     } else {
+        Scan_Start_Ms = Scan_Poll_Ms = Scan_Progress_Ms = Now_Ms();
         History_Status = Read_Level_History(base, History_Name, page * ENTRY_ROWS, History_Rows,
-                                            ENTRY_ROWS, &History_Filled, &History_Total);
+                                            ENTRY_ROWS, &History_Filled, &History_Total, Scan_Pause);
     }
     draw_window();
 }

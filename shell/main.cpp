@@ -23,6 +23,7 @@ static_assert(sizeof Program_Name <= sizeof od_control.od_prog_name);
 static_assert(sizeof Log_File_Name <= sizeof od_control.od_logfile_name);
 
 constexpr size_t CWD_SIZE = 256;
+constexpr size_t REFUSAL_SIZE = 768;
 
 // One line under the open-failure message for the sysop: the user file as
 // it was tried (the board's DOS path in this system's form), from which
@@ -62,6 +63,18 @@ static void Show_User_File_Tried(int error)
     od_log_write(logged);
 }
 
+// NOEDIT.TXT that someone else may have written: the start fails, as
+// protection that anybody could take away is none.  The reason names the
+// board's files and goes to the local screen (the kit logged it); the
+// caller sees the fixed message alone.
+static void Show_Protected_List_Refused(const char *refusal)
+{
+    od_printf("\r\n不能使用 NOEDIT.TXT: 别的用户可以改写它 ...");
+    od_disp_local("\r\n");
+    od_disp_local(refusal);
+    od_get_key(TRUE);
+}
+
 int main(int argc, char *argv[])
 {
     memcpy(od_control.od_prog_name, Program_Name, sizeof Program_Name);
@@ -87,7 +100,12 @@ int main(int argc, char *argv[])
     // What a run killed on this node between a post and its record left.
     Level_Intent_Settle();
     Remove_Stray_Notice_Files();
-    nfp = od_fopen_text("NOEDIT.TXT");
+    char refusal[REFUSAL_SIZE];
+    nfp = od_fopen_settings("NOEDIT.TXT", refusal, sizeof refusal);
+    if (refusal[0]) {
+        Show_Protected_List_Refused(refusal);
+        return 0;
+    }
 
     Draw_Main_Screen();
     if (Next_P() == 0) {

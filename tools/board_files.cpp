@@ -62,11 +62,20 @@ void fill_record(char *rec, const BoardUser &user)
     rec[kSex] = static_cast<char>(user.sex);
 }
 
-bool write_file(const std::string &path, const std::string &bytes)
+// The modes a board gives its files, whatever the umask: the user file and
+// the JAM base belong to the board's user and group alone (JAM's lock is a
+// read lock, which anybody who may read the base could hold for good); the
+// sysop's settings files may be read by all but written by their owner
+// alone, or the door does not use them.
+constexpr mode_t kBoardDataMode = 0660;
+constexpr mode_t kSettingsMode = 0644;
+
+bool write_file(const std::string &path, const std::string &bytes, mode_t mode)
 {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = fchmod(fileno(f), mode) == 0 && ok;
     return fclose(f) == 0 && ok;
 }
 
@@ -89,7 +98,7 @@ bool write_users_bbs(const std::string &path, const std::vector<BoardUser> &user
     std::string bytes;
     bytes.reserve(users.size() * user_field::kRecordSize);
     for (const BoardUser &u : users) bytes += user_record(u);
-    return write_file(path, bytes);
+    return write_file(path, bytes, kBoardDataMode);
 }
 
 bool read_user_security(const std::string &users_bbs, const std::string &name,
@@ -153,7 +162,7 @@ bool write_noedit(const std::string &path, const std::vector<std::string> &lines
 {
     std::string text;
     for (const std::string &line : lines) text += line + "\r\n";
-    return write_file(path, text);
+    return write_file(path, text, kSettingsMode);
 }
 
 std::string jam_base_header(uint32_t date_created)
@@ -171,9 +180,9 @@ std::string jam_base_header(uint32_t date_created)
 bool write_empty_jam_base(const std::string &base_path)
 {
     bool ok = write_file(base_path + ".jhr",
-                         jam_base_header(static_cast<uint32_t>(time(nullptr))));
+                         jam_base_header(static_cast<uint32_t>(time(nullptr))), kBoardDataMode);
     for (const char *ext : {".jdt", ".jdx", ".jlr"})
-        ok = write_file(base_path + ext, "") && ok;
+        ok = write_file(base_path + ext, "", kBoardDataMode) && ok;
     return ok;
 }
 
@@ -192,7 +201,7 @@ bool write_door_cfg(const std::string &path, const std::string &users_bbs,
                     const std::string &jam_name, const std::string &origin,
                     const std::string &address)
 {
-    return write_file(path, door_cfg_text(users_bbs, jam_name, origin, address));
+    return write_file(path, door_cfg_text(users_bbs, jam_name, origin, address), kSettingsMode);
 }
 
 std::vector<BoardUser> demo_users(void)

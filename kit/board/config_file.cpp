@@ -5,6 +5,7 @@
 #include "kit/board/config_file.h"
 #include "kit/board/keywords.h"
 #include "kit/board/file_charset.h"
+#include "kit/board/file_trust.h"
 
 #include "kit/board/nocase_path.h"
 #include "kit/board/startup_report.h"
@@ -172,6 +173,8 @@ void config_file_read(void)
         describe_search(name, detail);
         startup_fail("Unable to access configuration file.", detail);
     }
+    char refusal[FILE_TRUST_NOTE_SIZE];
+    if (!file_trust_check(fileno(f), name, refusal)) file_trust_refuse_start(refusal);
     f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);

@@ -2,10 +2,13 @@
 // CustomFileName and read one line per CustomFileLine keyword, each line
 // interpreted by its line type.  Owns the open file while the configuration
 // file is read.
+#include "kit/board/custom_file.h"
+
 #include "kit/board/dos_path.h"
 #include "kit/board/kit_values.h"
 #include "kit/board/paging_hours.h"
 #include "kit/board/file_charset.h"
+#include "kit/board/file_trust.h"
 #include "kit/board/name_case.h"
 #include "kit/board/number_text.h"
 #include "kit/odkit.h"
@@ -49,6 +52,8 @@ constexpr size_t SYSOP_NAME_SIZE = sizeof od_control.sysop_name;
 constexpr size_t SYSTEM_NAME_SIZE = sizeof od_control.system_name;
 
 static FILE *custom_fp;
+static char custom_path[PATH_MAX];   // the file opened, for the log
+static time_t custom_written;
 
 /* Opens path for reading when it is an ordinary file.  On a file system that
  * tells case apart, a name that differs from the one on disk only in case
@@ -100,7 +105,14 @@ static FILE *try_in_dir(const char *dir, const char *name)
     if (len < 0 || static_cast<size_t>(len) > JOINED_NAME_MAX) return nullptr;
     char native[PATH_MAX];
     if (!dos_path(joined, native, sizeof native)) return nullptr;
-    return file_charset_open_as_gb(open_ordinary(native), native, false);
+    FILE *fp = open_ordinary(native);
+    if (!fp) return nullptr;
+    char refusal[FILE_TRUST_NOTE_SIZE];
+    if (!file_trust_check(fileno(fp), native, refusal)) file_trust_refuse_start(refusal);
+    struct stat st;
+    custom_written = fstat(fileno(fp), &st) == 0 ? st.st_mtime : 0;
+    kit_copy(custom_path, sizeof custom_path, native);
+    return file_charset_open_as_gb(fp, native, false);
 }
 
 static void set_opening_values(void)
@@ -136,6 +148,13 @@ void custom_file_open(const char *name)
     if (!custom_fp) return;
     kit_settings.custom_opened = true;
     set_opening_values();
+}
+
+const char *custom_file_opened(time_t *written)
+{
+    if (!kit_settings.custom_opened || !custom_path[0]) return nullptr;
+    *written = custom_written;
+    return custom_path;
 }
 
 void custom_file_close(void)

@@ -5,6 +5,9 @@
 #include "kit/board/dropfile.h"
 
 #include "kit/board/cmdline.h"
+#include "kit/board/custom_file.h"
+#include "kit/board/dropfile_age.h"
+#include "kit/board/dropfile_open.h"
 #include "kit/board/dropfile_read_callinfo.h"
 #include "kit/board/dropfile_read_chain.h"
 #include "kit/board/dropfile_read_door32.h"
@@ -17,11 +20,28 @@
 #include "kit/board/kit_config.h"
 #include "kit/board/startup_report.h"
 #include "kit/line/clock.h"
+#include "kit/line/line.h"
 #include "kit/odkit.h"
 
+#include <cstdio>
 #include <cstring>
 
 CallStart call_start;
+
+// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
+// record's, or that of the text file whose lines were read last.
+static const DropIdentity &drop_identity_read(void)
+{
+    switch (od_control.od_info_type) {
+    case DROPFILE_EXITINFO:
+    case DROPFILE_EXITINFO_EXT:
+    case DROPFILE_EXITINFO_902:
+    case DROPFILE_EXITINFO_RA2:
+        return exitinfo_record.identity;
+    default:
+        return drop_text.identity;
+    }
+}
 
 constexpr int16_t CUSTOM_DEFAULT_MINUTES = 60;
 constexpr int16_t MAXTIME_LIMIT = 1440;
@@ -63,26 +83,56 @@ static void start_local(void)
 // The file that was found but could not be read, for the failure report.
 static char unreadable_path[DROP_PATH_CAP];
 static bool unreadable_exitinfo;
+// The file the search found that an ended call left: why it was passed
+// over, for the failure report and the log.
+constexpr size_t PASSED_OVER_CAP = 512;
+static char passed_over[PASSED_OVER_CAP];
+
+// A drop file the search found that was written longer before the start
+// than the minutes left it gives: the call it describes has ended (a file
+// an earlier call left, found in a directory later in the search), and its
+// operator and level are not to be taken.  A file named with -D or BBSDir
+// is the board's own word for this call, whatever its age.
+static bool left_by_an_ended_call(const char *path)
+{
+    const DropIdentity &id = drop_identity_read();
+    const long minutes = od_control.user_timelimit;
+    if (!id.known || !dropfile_is_stale(id.written, call_start.start_time, minutes)) return false;
+    char age[32];
+    dropfile_age_text(id.written, call_start.start_time, age, sizeof age);
+    snprintf(passed_over, sizeof passed_over,
+             "Passed over %s, found by the search: written %s before the start, longer ago than the %ld "
+             "minutes left it gives, so its call has ended (-D or BBSDir naming it takes it)",
+             path, age, minutes > 0 ? minutes : 0L);
+    safe_text_in_place(passed_over);
+    return true;
+}
 
 // The board's file.  A file that cannot be read in full counts as none;
 // the call values then stay as the command line left them.
 static bool start_from_file(void)
 {
     int position;
+    bool named = false;
     char line_path[DROP_PATH_CAP];
     unreadable_path[0] = 0;
-    if (!dropfile_locate(call_start.path, call_start.dir, &position, line_path)) return false;
+    passed_over[0] = 0;
+    if (!dropfile_locate(call_start.path, call_start.dir, &position, line_path, &named)) return false;
     tODControl before = od_control;
     // DOOR32.SYS beside the drop file gives the line, read first: the drop
     // file's own lines are the ones kept for the write-back.
     long type = 0, handle = 0;
     const bool door32_line = line_path[0] && dropfile_door32_line(line_path, &type, &handle);
-    if (dropfile_read(position, call_start.path, call_start.dir)) {
+    const bool read = dropfile_read(position, call_start.path, call_start.dir);
+    if (read && (named || !left_by_an_ended_call(call_start.path))) {
         if (door32_line) dropfile_door32_use_line(type, handle);
         return true;
     }
-    memcpy(unreadable_path, call_start.path, sizeof unreadable_path);
-    unreadable_exitinfo = position == POS_EXITINFO;
+    if (!read) {
+        memcpy(unreadable_path, call_start.path, sizeof unreadable_path);
+        unreadable_exitinfo = position == POS_EXITINFO;
+    }
+    line_use_descriptor(-1, false);   // a passed-over DOOR32.SYS names no line
     od_control = before;
     call_start.path[0] = 0;
     call_start.dir[0] = 0;
@@ -141,11 +191,15 @@ void dropfile_settle_call(void)
 
 void dropfile_start_call(void)
 {
+    call_start.start_time = clock_wall();
     call_start.start_ms = clock_now_ms();
     kit_config_settle_node();
     if (!dropfile_choose_source()) {
         char detail[STARTUP_DETAIL_SIZE];
-        if (unreadable_path[0]) {
+        if (passed_over[0]) {
+            detail[0] = 0;
+            startup_detail_add(detail, passed_over);
+        } else if (unreadable_path[0]) {
             detail[0] = 0;
             startup_detail_add(detail, "Found ", unreadable_path, " but could not read it in full");
             if (unreadable_exitinfo) startup_detail_add(detail, ", with a whole DORINFO1.DEF beside it");
@@ -163,4 +217,49 @@ void dropfile_start_call(void)
         startup_fail("Unable to read door information (drop) file.", detail);
     }
     dropfile_settle_call();
+}
+
+/* ==== The log's line ==== */
+
+static const char *kind_name(uint8_t kind)
+{
+    switch (kind) {
+    case DROPFILE_DORINFO: return "DORINFO";
+    case DROPFILE_EXITINFO: return "EXITINFO.BBS, base record";
+    case DROPFILE_EXITINFO_EXT: return "EXITINFO.BBS with its extension";
+    case DROPFILE_CHAIN_TXT: return "CHAIN.TXT";
+    case DROPFILE_SFDOORS: return "SFDOORS.DAT form";
+    case DROPFILE_CALLINFO: return "CALLINFO.BBS";
+    case DROPFILE_DOOR_SYS: return "DOOR.SYS";
+    case DROPFILE_DOOR_SYS_SHORT: return "DOOR.SYS, short form";
+    case DROPFILE_EXITINFO_902: return "EXITINFO.BBS, QuickBBS form";
+    case DROPFILE_CUSTOM: return "custom file";
+    case DROPFILE_DOOR_SYS_52: return "DOOR.SYS, 52 lines";
+    case DROPFILE_EXITINFO_RA2: return "EXITINFO.BBS of RemoteAccess 2";
+    case DROPFILE_DOOR32: return "DOOR32.SYS";
+    default: return "no drop file";
+    }
+}
+
+void dropfile_log_read(void)
+{
+    if (passed_over[0]) od_log_write(passed_over);
+    const char *path = call_start.path;
+    time_t written = 0;
+    bool known = false;
+    if (od_control.od_info_type == DROPFILE_CUSTOM) {
+        path = custom_file_opened(&written);
+        known = path != nullptr;
+    } else if (path[0]) {
+        const DropIdentity &id = drop_identity_read();
+        written = id.written;
+        known = id.known;
+    }
+    if (!path || !path[0]) return;
+    char age[32] = "?";
+    if (known) dropfile_age_text(written, call_start.start_time, age, sizeof age);
+    char line[DROP_PATH_CAP + 128];
+    snprintf(line, sizeof line, "Drop file %s read (%s), written %s before the start", path,
+             kind_name(od_control.od_info_type), age);
+    od_log_write(line);
 }

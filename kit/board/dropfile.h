@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 struct CallStart {
-    long long start_ms;       // when od_init began, by the monotonic clock
+    time_t start_time;        // when od_init began, by the wall clock (file dates)
+    long long start_ms;       // the same moment by the monotonic clock (the call's minutes)
     int16_t minutes_at_start; // user_timelimit as read, before MaximumDoorTime
     uint32_t baud_read;       // line rate as read from the file
     char path[128];           // full path of the file read, empty for none
@@ -34,4 +36,9 @@ extern bool dropfile_name_window_wanted;
 
 // Reads the file at a search table position with its reader.
 bool dropfile_read(int position, const char *path, const char *dir);
+
+// Writes to the log which drop file was read, its kind and its age at the
+// start, and a file the search passed over as an ended call's; run once
+// the log is open.
+void dropfile_log_read(void);
 

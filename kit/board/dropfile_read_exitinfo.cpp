@@ -55,7 +55,7 @@ static uint8_t form_of(long size, size_t *length)
 bool dropfile_read_exitinfo(const char *path, const char *dir)
 {
     memset(&exitinfo_record, 0, sizeof exitinfo_record);
-    FILE *fp = fopen(path, "rb");
+    FILE *fp = drop_open_read(path, &exitinfo_record.identity);
     if (!fp) return false;
     size_t length = 0;
     uint8_t form = 0;

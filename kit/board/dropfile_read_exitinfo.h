@@ -2,6 +2,8 @@
 // the write-back.
 #pragma once
 
+#include "kit/board/dropfile_open.h"
+
 #include <cstddef>
 
 constexpr size_t EXITINFO_MIN = 452;
@@ -12,6 +14,7 @@ constexpr size_t EXITINFO_RA2 = 2363;
 
 // The EXITINFO.BBS record in the form it was read.
 struct ExitInfoRecord {
+    DropIdentity identity;
     size_t length;
     unsigned char data[EXITINFO_RA2];
 };

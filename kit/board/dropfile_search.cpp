@@ -173,9 +173,10 @@ void dropfile_describe_search(char *detail)
     if (note) startup_detail_add(detail, "; the drop-file path (-D or BBSDir) ", noted, note);
 }
 
-bool dropfile_locate(char *path, char *dir, int *position, char *line_path)
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path, bool *named_file)
 {
     line_path[0] = 0;
+    *named_file = false;
     char info[DROP_PATH_CAP];
     bool have_info = od_control.info_path[0] != 0 && dos_path(od_control.info_path, info, sizeof info);
 
@@ -193,6 +194,7 @@ bool dropfile_locate(char *path, char *dir, int *position, char *line_path)
                 copy_dir(dir, named);
             }
             *position = pos;
+            *named_file = true;
             return true;
         }
     }

@@ -32,8 +32,9 @@ int dropfile_position_of(const char *path, int node);
 // search over info_path, ".", RA, QUICK, PCB and BBS.  Fills path, dir
 // (capacity DROP_PATH_CAP each) and the search table position found, and
 // line_path (the same capacity) with a DOOR32.SYS of the same call that
-// gives the caller's line beside another file, or "".
-bool dropfile_locate(char *path, char *dir, int *position, char *line_path);
+// gives the caller's line beside another file, or "".  *named: info_path
+// named the file itself, so it was not found by the search.
+bool dropfile_locate(char *path, char *dir, int *position, char *line_path, bool *named);
 // Writes into detail (STARTUP_DETAIL_SIZE bytes) which names the search
 // looks for and in which directories, for the start-up failure report.
 void dropfile_describe_search(char *detail);

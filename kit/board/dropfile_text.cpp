@@ -68,7 +68,7 @@ bool drop_load_lines(const char *path, bool door_sys)
     drop_text.raw_length = 0;
     drop_text.whole = false;
     dropfile_read_utf8 = dropfile_read_bom = false;
-    FILE *fp = fopen(path, "rb");
+    FILE *fp = drop_open_read(path, &drop_text.identity);
     if (!fp) return false;
     drop_text.raw_length = fread(drop_text.raw, 1, sizeof drop_text.raw, fp);
     // A file larger than the buffer is read for its values, but cannot be

@@ -3,6 +3,8 @@
 // as C strings in GB2312; with the helpers the readers take values by.
 #pragma once
 
+#include "kit/board/dropfile_open.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,7 @@ struct DropLine {
     size_t text_start;   // offset of its GB2312 text in text
 };
 struct DropText {
+    DropIdentity identity;             // the file the lines were read from
     int count;                         // numbered lines, at most DROP_LINES_MAX
     DropLine line[DROP_LINES_MAX];
     bool whole;                        // the whole file is in raw

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * LINE_OUT_CAP;
 // Room for the temporary name beside the file: "/.dropXXXXXX".
 constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
 constexpr mode_t PERMISSION_BITS = 07777;
+constexpr size_t WRITE_BACK_NOTE_CAP = 400;
 
 // DOOR.SYS lines.
 constexpr int DS_NAME = 10, DS_SECURITY = 15, DS_SECONDS = 18, DS_MINUTES = 19;
@@ -64,31 +66,51 @@ static bool temp_name_for(const char *path, char *out)
     return n > 0 && static_cast<size_t>(n) < TEMP_CAP;
 }
 
-bool dropfile_replace_file(const char *path, const char *data, size_t length)
+// The new file gets the old one's owner and group where the door may give
+// them (its own group, or any as root), then its permission bits: a change
+// of owner would clear set-id bits given first.
+static bool keep_owner_and_mode(int fd, const struct stat &old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither may be given: the new file stays the door's user's.
+    }
+    return fchmod(fd, old.st_mode & PERMISSION_BITS) == 0;
+}
+
+bool dropfile_replace_file(const char *path, const DropIdentity &id, const char *data, size_t length,
+                           const char **why)
 {
     // A file that may not be written as it stands keeps its contents, even
-    // where the directory would allow a rename over it.
-    int probe = open(path, O_WRONLY);
-    if (probe < 0) return false;
+    // where the directory would allow a rename over it; and only the file
+    // read at the start is replaced.
+    const int old_fd = drop_open_write_back(path, id, why);
+    if (old_fd < 0) return false;
     struct stat st;
-    bool have_mode = fstat(probe, &st) == 0;
-    close(probe);
+    if (fstat(old_fd, &st) != 0) {
+        *why = strerror(errno);
+        close(old_fd);
+        return false;
+    }
 
     char temp[TEMP_CAP];
-    int fd = temp_name_for(path, temp) ? mkstemp(temp) : -1;
+    const int fd = temp_name_for(path, temp) ? mkstemp(temp) : -1;
     if (fd < 0) {
         // No room for a file beside it (a directory the door may not write
-        // in): the file itself is rewritten, in one write.
-        fd = open(path, O_WRONLY | O_TRUNC);
-        if (fd < 0) return false;
-        bool ok = write_all(fd, data, length);
-        return close(fd) == 0 && ok;
+        // in): the file itself is rewritten, through the descriptor that
+        // was checked to be it.
+        bool ok = ftruncate(old_fd, 0) == 0 && write_all(old_fd, data, length);
+        if (!ok) *why = strerror(errno);
+        ok = close(old_fd) == 0 && ok;
+        return ok;
     }
-    bool ok = write_all(fd, data, length) &&
-              (!have_mode || fchmod(fd, st.st_mode & PERMISSION_BITS) == 0) &&
-              fsync(fd) == 0;
+    close(old_fd);
+    bool ok = write_all(fd, data, length) && keep_owner_and_mode(fd, st) && fsync(fd) == 0;
+    if (!ok) *why = strerror(errno);
     ok = close(fd) == 0 && ok;
+    // The rename replaces the name whatever stands there by then; it never
+    // writes through a link put there meanwhile.
     if (ok && rename(temp, path) == 0) return true;
+    if (!*why) *why = strerror(errno);
     unlink(temp);
     return false;
 }
@@ -148,10 +170,14 @@ static size_t splice_lines(const TextOut &out, char *buffer)
     return used + drop_text.raw_length - from;
 }
 
-bool dropfile_write_text(const char *path)
+bool dropfile_write_text(const char *path, const char **why)
 {
+    *why = nullptr;
     // A file too large to hold whole is left as the board wrote it.
-    if (!drop_text.whole) return false;
+    if (!drop_text.whole) {
+        *why = "it is larger than the door keeps of it, so it stays as the board wrote it";
+        return false;
+    }
     TextOut out = {};
 
     long minutes = od_control.user_timelimit > 0 ? od_control.user_timelimit : 0;
@@ -198,6 +224,7 @@ bool dropfile_write_text(const char *path)
         break;
     }
     default:
+        *why = "its kind is not written back";
         return false;
     }
 
@@ -211,30 +238,54 @@ bool dropfile_write_text(const char *path)
         out.line[SHORT_NAME - 1] = nullptr;
         length = splice_lines(out, buffer);
     }
-    return dropfile_replace_file(path, buffer, length);
+    return dropfile_replace_file(path, drop_text.identity, buffer, length, why);
 }
 
 /* ==== By kind ==== */
 
+static char failure[WRITE_BACK_NOTE_CAP];
+
+// "Drop file <path> not written back: <why>" into the log and for the
+// console; a relative path is named from the start directory, which is the
+// current one again by now.
+static void note_failure(const char *path, const char *why)
+{
+    std::string note = "Drop file ";
+    char cwd[DROP_PATH_CAP * 2];
+    if (path[0] != '/' && getcwd(cwd, sizeof cwd)) {
+        note.append(cwd).append("/");
+        if (strncmp(path, "./", 2) == 0) path += 2;
+    }
+    note.append(path).append(" not written back: ").append(why);
+    safe_text_copy(failure, sizeof failure, note.c_str());
+    od_log_write(failure);
+}
+
+const char *dropfile_write_back_failure(void) { return failure[0] ? failure : nullptr; }
+
 void dropfile_write_back(int call_minutes)
 {
+    failure[0] = 0;
     const char *path = call_start.path;
     if (!path[0]) return;
+    const char *why = nullptr;
+    bool written;
     switch (od_control.od_info_type) {
     case DROPFILE_EXITINFO:
     case DROPFILE_EXITINFO_EXT:
     case DROPFILE_EXITINFO_902:
     case DROPFILE_EXITINFO_RA2:
-        dropfile_write_exitinfo(path, call_minutes);
+        written = dropfile_write_exitinfo(path, call_minutes, &why);
         break;
     case DROPFILE_CHAIN_TXT:
     case DROPFILE_SFDOORS:
     case DROPFILE_DOOR_SYS:
     case DROPFILE_DOOR_SYS_52:
     case DROPFILE_DOOR_SYS_SHORT:
-        dropfile_write_text(path);
+        written = dropfile_write_text(path, &why);
         break;
     default:
-        break;   // DORINFO, CALLINFO.BBS, custom file, none: nothing goes back
+        return;   // DORINFO, CALLINFO.BBS, custom file, none: nothing goes back
     }
+    if (!written) note_failure(path, why ? why : "it could not be written");
 }

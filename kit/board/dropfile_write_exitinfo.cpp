@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 constexpr size_t NAME_WIDTH = 35;
@@ -79,10 +78,14 @@ static size_t written_length(void)
     }
 }
 
-bool dropfile_write_exitinfo(const char *path, int call_minutes)
+bool dropfile_write_exitinfo(const char *path, int call_minutes, const char **why)
 {
+    *why = nullptr;
     size_t length = written_length();
-    if (length < EXITINFO_MIN || length > exitinfo_record.length) return false;
+    if (length < EXITINFO_MIN || length > exitinfo_record.length) {
+        *why = "no whole record of it was read";
+        return false;
+    }
 
     static unsigned char record[EXITINFO_RA2];
     memcpy(record, exitinfo_record.data, length);
@@ -102,11 +105,13 @@ bool dropfile_write_exitinfo(const char *path, int call_minutes)
         put_word(record, OLD_TIME_LIMIT, integer_at(record, OLD_TIME_LIMIT) + granted, INTEGER_MAX);
     }
 
-    int fd = open(path, O_WRONLY);
+    const int fd = drop_open_write_back(path, exitinfo_record.identity, why);
     if (fd < 0) return false;
     ssize_t n;
     do n = pwrite(fd, record, length, 0);
     while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : ENOSPC;   // a short write: no room
     bool ok = close(fd) == 0 && n == static_cast<ssize_t>(length);
+    if (!ok) *why = strerror(error);
     return ok;
 }

@@ -2,6 +2,6 @@
 #pragma once
 
 // EXITINFO.BBS at path: the record as read, with the call values put in,
-// written in one write at offset 0 without truncation.  False when the file
-// cannot be opened for update.
-bool dropfile_write_exitinfo(const char *path, int call_minutes);
+// written in one write at offset 0 without truncation.  False, with *why,
+// when nothing was written.
+bool dropfile_write_exitinfo(const char *path, int call_minutes, const char **why);

@@ -23,7 +23,7 @@ static bool log_closed;   // closed for good: nothing more in this run
 static bool log_disabled;
 static const char *messages[OD_LOG_MESSAGES];
 
-constexpr size_t ENTRY_CAP = 256;     // text of one entry
+constexpr size_t ENTRY_CAP = 1024;    // text of one entry: room for lines naming files by full path
 constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
 constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
 constexpr char NOT_REGULAR_TEXT[] = "not a regular file";
@@ -154,30 +154,46 @@ static FILE *open_regular(const char *path, int *error)
 
 const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
 
-void log_open(void)
+// Opens the log and writes its heading; false when it is not opened.
+static bool open_with_heading(void)
 {
     log_fill_tables();
     for (int i = 0; i < OD_LOG_MESSAGES; i++) messages[i] = od_control.od_logfile_messages[i];
     log_disabled = od_control.od_logfile_disable;
-    if (log_disabled || log_fp || log_closed) return;
+    if (log_disabled || log_fp || log_closed) return false;
     if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
 
     char path[NAME_CAP];
     if (!dos_path(od_control.od_logfile_name, path, sizeof path)) {
         log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
-        return;
+        return false;
     }
     int error = 0;
     log_fp = open_regular(path, &error);
     if (!log_fp) {
         log_note_failure(path, error);
-        return;
+        return false;
     }
 
     struct tm t = now();
     fprintf(log_fp, "\r\n----------  %s %02d %s %02d, %s\r\n",
             od_control.od_day[t.tm_wday % 7], t.tm_mday, od_control.od_month[t.tm_mon % 12],
             t.tm_year % 100, od_control.od_prog_name);
+    return true;
+}
+
+void log_start_failure(const char *text)
+{
+    if (!od_control.od_logfile || !open_with_heading()) return;
+    od_log_write(text);
+    fclose(log_fp);
+    log_fp = nullptr;
+    log_closed = true;
+}
+
+void log_open(void)
+{
+    if (!open_with_heading()) return;
     char entry[ENTRY_CAP];
     fill_message(entry, sizeof entry, messages[MSG_ENTERING], od_control.user_name);
     od_log_write(entry);

@@ -16,6 +16,10 @@ void log_open(void);
 // Writes entry index of the message table log_open took; false when there
 // is no such entry or it was not written.
 bool log_write_message(int index);
+// A start of the call that fails: opens the log as log_open does, writes
+// the heading and text as its one entry, and closes it for good.  Does
+// nothing when logging is off or the log cannot be opened.
+void log_start_failure(const char *text);
 // Why log_open could not open the log ("No log: <absolute path>: <cause>"),
 // or null when it was opened or logging is off.
 constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;

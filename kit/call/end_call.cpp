@@ -177,6 +177,8 @@ static void end_call(int log_index, int errorlevel, bool hangup)
         if (chdir(start_dir) != 0) { /* the write-back then finds nothing */ }
     }
     dropfile_write_back(call_minutes);
+    // The sysop sees why on his terminal once the door has left it.
+    if (const char *failure = dropfile_write_back_failure()) terminal_leave_note(failure);
     log_close(log_index, errorlevel);
     if (hangup && remote) {
         line_drain(DRAIN_MS);

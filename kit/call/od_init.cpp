@@ -88,6 +88,7 @@ void od_init(void)
     dropfile_local_name_window();
     if (od_control.od_logfile) log_open();
     if (const char *note = log_open_failure()) startup_note(note);
+    dropfile_log_read();
     dropfile_door32_log_note();
     file_charset_log_notes();
     kit_config_apply_held_back();

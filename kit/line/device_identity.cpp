@@ -4,8 +4,11 @@
 // behind them.  Anything else is identified by its inode.
 #include "kit/line/device_identity.h"
 
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +38,40 @@ bool identify(int fd, Identity *id)
     return true;
 }
 
+// The device number as /proc/<pid>/stat gives a controlling terminal
+// (tty_nr): minor bits 0-7 and 20-31, major bits 8-19.
+unsigned long long proc_tty_number(dev_t device)
+{
+    const unsigned long long maj = major(device), min = minor(device);
+    return (min & 0xFF) | (maj << 8) | ((min & ~0xFFull) << 12);
+}
+
+// The parent and controlling terminal of pid from /proc/<pid>/stat; false
+// when it cannot be read.  The command name (field 2) may hold blanks and
+// parentheses, so the fields are counted from its last ')'.
+bool read_process(pid_t pid, pid_t *parent, unsigned long long *tty)
+{
+    char path[48];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[1024];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return false;
+    text[n] = 0;
+    const char *end = strrchr(text, ')');
+    if (!end) return false;
+    // ") S ppid pgrp session tty_nr"
+    char state = 0;
+    long ppid = 0, pgrp = 0, session = 0;
+    long long tty_nr = 0;
+    if (sscanf(end + 1, " %c %ld %ld %ld %lld", &state, &ppid, &pgrp, &session, &tty_nr) != 5) return false;
+    *parent = static_cast<pid_t>(ppid);
+    *tty = static_cast<unsigned long long>(tty_nr) & 0xFFFFFFFFull;
+    return true;
+}
+
 }  // namespace
 
 bool device_same(int a, int b)
@@ -56,4 +93,22 @@ bool device_is_controlling_terminal(int fd)
     const bool same = device_same(fd, tty);
     close(tty);
     return same;
+}
+
+bool device_is_ancestors_terminal(int fd)
+{
+    Identity id;
+    if (fd < 0 || !isatty(fd) || !identify(fd, &id) || !id.character) return false;
+    const unsigned long long wanted = proc_tty_number(id.device);
+    pid_t pid = getppid();
+    for (int looked = 0; looked < ANCESTORS_LOOKED_AT; looked++) {
+        if (pid <= 0) return false;   // past the first process: no ancestor has it
+        pid_t parent = 0;
+        unsigned long long tty = 0;
+        if (!read_process(pid, &parent, &tty)) return true;
+        if (tty != 0 && tty == wanted) return true;
+        if (parent == pid) return false;
+        pid = parent;
+    }
+    return true;   // a chain this deep is no board's: take no chances
 }

@@ -10,3 +10,13 @@ bool device_same(int a, int b);
 // True when fd is a terminal and that terminal is the process's
 // controlling terminal.
 bool device_is_controlling_terminal(int fd);
+// True when fd is a terminal that is the controlling terminal of a session
+// this process descends from: its parent's or any ancestor's.  Wrappers
+// such as script -c, su --pty and sudo's use_pty copy the caller's pty
+// into one of their own and make that the door's controlling terminal, so
+// the caller's pty, named as the line, is an ancestor's terminal.  Read
+// from /proc, at most ANCESTORS_LOOKED_AT processes up; when an ancestor
+// cannot be looked at (/proc unreadable, or hidden), the answer is true:
+// a caller must never hold the sysop's keys.
+constexpr int ANCESTORS_LOOKED_AT = 64;
+bool device_is_ancestors_terminal(int fd);

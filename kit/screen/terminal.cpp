@@ -91,6 +91,11 @@ TerminalCharset charset = CHARSET_PASS;
 constexpr int kSignals[] = {SIGINT, SIGQUIT};
 bool handler_installed[sizeof kSignals / sizeof kSignals[0]];
 
+// The note written when the terminal is given back, with its line end.
+constexpr size_t LEAVE_NOTE_CAP = 400;
+char leave_note[LEAVE_NOTE_CAP];
+size_t leave_note_length;
+
 // Alternate screen on, colours set to the door's light grey on black (not
 // the terminal's defaults, which may be a white background), screen
 // cleared in them.
@@ -146,19 +151,28 @@ bool is_callers_line(int fd, bool line_on_stdio)
     return line_on_stdio && (device_same(fd, STDIN_FILENO) || device_same(fd, STDOUT_FILENO));
 }
 
+// Whether fd is a terminal that a session the door belongs to or descends
+// from has as its controlling terminal: the door's own, or one a wrapper
+// (script, su --pty, sudo's use_pty) relays into a pty of its own.
+bool is_session_terminal(int fd)
+{
+    return device_is_controlling_terminal(fd) || device_is_ancestors_terminal(fd);
+}
+
 // The local console's descriptor, or -1.  Standard input and output when
 // both are terminals, else the controlling terminal; never a terminal that
 // is the caller's line.  When the caller's line is the controlling
-// terminal (a board that runs the door on the caller's pty), the call has
-// no local console at all: whatever terminal the door can reach is the
-// caller's, and the caller must never hold the sysop's keys.
+// terminal (a board that runs the door on the caller's pty), or that of an
+// ancestor's session (a wrapper around the door that relays the caller's
+// pty into the door's own), the call has no local console at all: whatever
+// terminal the door can reach carries the caller's bytes, and the caller
+// must never hold the sysop's keys.
 int choose_terminal(void)
 {
     const bool line_on_stdio = line_is_stdio() || line_names_stdio();
     const int line_fd = line_input_fd();
-    if (device_is_controlling_terminal(line_fd)) return -1;
-    if (line_on_stdio && (device_is_controlling_terminal(STDIN_FILENO) ||
-                          device_is_controlling_terminal(STDOUT_FILENO)))
+    if (is_session_terminal(line_fd)) return -1;
+    if (line_on_stdio && (is_session_terminal(STDIN_FILENO) || is_session_terminal(STDOUT_FILENO)))
         return -1;
     if (isatty(0) && isatty(1) && !is_callers_line(0, line_on_stdio) && !is_callers_line(1, line_on_stdio))
         return 0;
@@ -216,6 +230,8 @@ void terminal_restore(void)
     // Only async-signal-safe calls: this also runs from the signal handler.
     write_all(out_fd, kGiveBack, sizeof kGiveBack - 1);
     tcsetattr(in_fd, TCSANOW, &saved_termios);
+    if (leave_note_length > 0) write_all(out_fd, leave_note, leave_note_length);
+    leave_note_length = 0;
     if (own_fd >= 0) close(own_fd);
     own_fd = in_fd = out_fd = -1;
 }
@@ -244,6 +260,18 @@ void terminal_show_note(int row, const char *text, uint8_t attr)
     // they change; only the cursor and colour are no longer known.
     drawn_row = drawn_col = 0;
     drawn_attr = -1;
+}
+
+void terminal_leave_note(const char *text)
+{
+    size_t n = 0;
+    for (; *text && n + 3 < LEAVE_NOTE_CAP; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        leave_note[n++] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    }
+    leave_note[n++] = '\r';
+    leave_note[n++] = '\n';
+    leave_note_length = n;
 }
 
 int terminal_input_fd(void) { return active && !suspended ? in_fd : -1; }

@@ -20,6 +20,11 @@ void terminal_flush(void);
 // alone, not into the local screen's cells: the caller never gets it, and
 // it stays until those cells change or the screen is drawn anew.
 void terminal_show_note(int row, const char *text, uint8_t attr);
+// A line for the terminal's own screen, written once the local screen is
+// given back at the end of the call, where the sysop still sees it (what
+// the end of the call could not do).  Bytes that are not printable ASCII
+// show as '?'.  A later note replaces an earlier one.
+void terminal_leave_note(const char *text);
 // Descriptor to poll for local key bytes, or -1.
 int terminal_input_fd(void);
 // True when a terminal shows the local screen (taken over, not in silent

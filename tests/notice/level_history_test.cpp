@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t Clock_Start = 1767225600;   // 2026-01-01 00:00, local
-uint32_t Clock_Now;   // the JAM writer's clock, from Clock_Start in each test
+constexpr uint32_t CLOCK_START = 1767225600;   // 2026-01-01 00:00, local
+uint32_t Clock_Now = CLOCK_START;
 uint32_t test_clock() { return Clock_Now; }
 
 struct Read {
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(write_empty_jam_base(base));
-        Clock_Now = Clock_Start;
+        Clock_Now = CLOCK_START;   // each test's notices from the same minute on, in any order
         Jam_Clock = test_clock;
         Jam_Sync = [](int) { return 0; };
     }
@@ -101,9 +101,9 @@ TEST_F(History, OwnNoticesNewestFirst)
     struct Want {
         const char *old_level, *new_level, *from, *reason;
         uint32_t date;
-    } want[] = {{"60", "5", "王芳", "广告", Clock_Start + 240},
-                {"44", "60", "Li", "表现良好", Clock_Start + 120},
-                {"50", "44", "Sysop", "违反站规", Clock_Start}};
+    } want[] = {{"60", "5", "王芳", "广告", CLOCK_START + 240},
+                {"44", "60", "Li", "表现良好", CLOCK_START + 120},
+                {"50", "44", "Sysop", "违反站规", CLOCK_START}};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(r.entries[i].OldLevel, want[i].old_level);
@@ -340,6 +340,91 @@ TEST_F(History, OnlyReads)
     for (const char *ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
         EXPECT_EQ(read_file(base + ext), before[i++]) << ext;
         chmod((base + ext).c_str(), 0644);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A scan that a pause can stop: five notices to 张伟, the three oldest
+// behind more than two chunks of index records of his checksum that lead
+// nowhere, the two newest at the index's end.
+class HistoryScan : public History {
+protected:
+    static constexpr int FILLER_RECORDS = 20000;
+    void SetUp() override
+    {
+        History::SetUp();
+        for (const char *reason : {"1", "2", "3"}) append_raw_message(base, notice("张伟", reason));
+        std::string filler;
+        const std::string name = "张伟";
+        for (int i = 0; i < FILLER_RECORDS; i++) {
+            builder_put32(filler, Jam_Name_Crc(name.data(), name.size()));
+            builder_put32(filler, 0);   // no header there
+        }
+        builder_append(base + ".jdx", filler);
+        for (const char *reason : {"4", "5"}) append_raw_message(base, notice("张伟", reason));
+        records = FILLER_RECORDS + 5;
+    }
+    static Read read_with(History_Pause pause, const std::string &base)
+    {
+        Read r;
+        HistoryEntry entries[17];
+        int filled = -1;
+        r.result = Read_Level_History(base.c_str(), "张伟", 0, entries, 17, &filled, &r.total, pause);
+        r.entries.assign(entries, entries + filled);
+        return r;
+    }
+    int64_t records = 0;
+};
+
+std::vector<int64_t> Looked_At;
+int64_t Records_Seen;
+int64_t Stop_After;   // stop once this many records are looked at
+
+int note_and_go_on(int64_t looked_at, int64_t all)
+{
+    Looked_At.push_back(looked_at);
+    Records_Seen = all;
+    return looked_at < Stop_After;
+}
+
+TEST_F(HistoryScan, PauseRunsThroughTheScanAndGoingOnChangesNothing)
+{
+    Looked_At.clear();
+    Stop_After = INT64_MAX;
+    const Read r = read_with(note_and_go_on, base);
+    EXPECT_EQ(r.result, HISTORY_READ);
+    EXPECT_EQ(r.total, 5);
+    ASSERT_EQ(r.entries.size(), 5u);
+    EXPECT_STREQ(r.entries[0].Reason, "5");
+    EXPECT_EQ(Records_Seen, records);
+    // From the newest end back, at least once a chunk of 8192 records.
+    ASSERT_GE(Looked_At.size(), 3u);
+    for (size_t i = 1; i < Looked_At.size(); i++) EXPECT_GT(Looked_At[i], Looked_At[i - 1]) << i;
+    EXPECT_LE(Looked_At.back(), records);
+    int64_t widest_gap = Looked_At[0];
+    for (size_t i = 1; i < Looked_At.size(); i++) widest_gap = std::max(widest_gap, Looked_At[i] - Looked_At[i - 1]);
+    EXPECT_LE(widest_gap, 8192);
+}
+
+TEST_F(HistoryScan, AStoppedScanKeepsWhatItFound)
+{
+    const struct {
+        int64_t stop_after;
+        size_t found;   // the newest ones
+    } cases[] = {{0, 2}, {records / 2, 2}, {records - 300, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stop_after);
+        Looked_At.clear();
+        Stop_After = c.stop_after;
+        const Read r = read_with(note_and_go_on, base);
+        EXPECT_EQ(r.result, HISTORY_STOPPED);
+        EXPECT_EQ(r.total, (int32_t)c.found);
+        ASSERT_EQ(r.entries.size(), c.found);
+        EXPECT_STREQ(r.entries[0].Reason, "5");
+        EXPECT_STREQ(r.entries[1].Reason, "4");
     }
 }
 

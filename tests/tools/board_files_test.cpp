@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +156,34 @@ TEST(DemoBoard, WritesEveryFile)
     std::string cfg = slurp(dir.file("door.cfg"));
     EXPECT_NE(cfg.find("\nOrigin          演示站 Demo Board\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("\nAddress         6:700/100\n"), std::string::npos) << cfg;
+}
+
+// Whatever the umask: the user file and the JAM base are the board's user's
+// and group's alone (a JAM reader's lock would otherwise hold off every
+// notice), and the settings files are written by their owner alone, or the
+// door does not use them.
+TEST(DemoBoard, FilesGetTheBoardsModesWhateverTheUmask)
+{
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t before = umask(mask);
+        const bool written = write_demo_board(dir.path());
+        umask(before);
+        ASSERT_TRUE(written);
+        const struct {
+            const char *name;
+            mode_t mode;
+        } files[] = {
+            {"USERS.BBS", 0660},   {"NOTICES.jhr", 0660}, {"NOTICES.jdt", 0660}, {"NOTICES.jdx", 0660},
+            {"NOTICES.jlr", 0660}, {"NOEDIT.TXT", 0644},  {"door.cfg", 0644},
+        };
+        for (const auto &f : files) {
+            struct stat st;
+            ASSERT_EQ(stat(dir.file(f.name).c_str(), &st), 0) << f.name;
+            EXPECT_EQ(st.st_mode & 07777, f.mode) << f.name;
+        }
+    }
 }
 
 TEST(DemoBoard, FailsWhenTheDirectoryCannotBeMade)

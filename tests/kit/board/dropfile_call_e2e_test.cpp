@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace {
@@ -90,4 +91,46 @@ TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
               std::string::npos)
         << run.output();
     EXPECT_EQ(read_file(dir.file("ZEVOZIVU.LOG")), "");
+}
+
+// Node 2's directory is empty and the door's own directory holds a DOOR.SYS
+// three days old: the search finds it, but the call it describes ended long
+// ago, so the door does not run as the operator it names; the report says
+// which file was passed over and how old it is.  Named with -D, the same
+// file is taken, and the log names the file read, its kind and its age.
+TEST(DropFileCall, OldFileFoundByTheSearchIsPassedOverAndTakenWhenNamed)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), demo_users()));
+    ASSERT_EQ(mkdir(dir.file("node2").c_str(), 0755), 0);
+    std::string door_sys;
+    for (int line = 1; line <= 31; line++) {
+        const char *text = line == 1 ? "COM0:" : line == 10 ? "OLD OPERATOR" : line == 15 ? "200"
+                         : line == 19 ? "60" : line == 20 ? "GR" : "0";
+        door_sys += std::string(text) + "\r\n";
+    }
+    write_text(dir.file("DOOR.SYS"), door_sys);
+    struct utimbuf times;
+    times.actime = times.modtime = time(nullptr) - (3 * 86400 + 30);
+    ASSERT_EQ(utime(dir.file("DOOR.SYS").c_str(), &times), 0);
+
+    DoorRun searched;
+    ASSERT_TRUE(searched.start(dir.path(), {"-D", "node2", "-N", "2"}, DoorSide::Local));
+    EXPECT_EQ(searched.wait_exit(5000), 0);
+    const std::string out = searched.output();
+    EXPECT_NE(out.find("Unable to read door information (drop) file."), std::string::npos) << out;
+    EXPECT_NE(out.find("Passed over ./DOOR.SYS, found by the search: written 3 days 0 h before the start"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(MENU), std::string::npos);
+
+    DoorRun named;
+    ASSERT_TRUE(named.start(dir.path(), {"-D", "DOOR.SYS"}, DoorSide::Local));
+    ASSERT_TRUE(named.wait_for_text(MENU)) << named.screen().dump();
+    EXPECT_TRUE(named.screen().row_contains(3, "执法者：Old Operator")) << named.screen().dump();
+    named.send("\x1b");
+    EXPECT_EQ(named.wait_exit(5000), 0);
+    const std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "Drop file DOOR.SYS read (DOOR.SYS), written 3 days 0 h before the start");
 }

@@ -350,25 +350,6 @@ TEST_F(DropSearch, TerminalDefaultsAndSysopDefault)
     EXPECT_EQ(call_start.baud_read, 2400u);
 }
 
-// Output of dropfile_start_call in a child process, which it ends; the
-// locale and line variables set first.
-std::string start_call_output(const std::string &path, const std::vector<std::string> &env = {})
-{
-    EXPECT_EXIT(
-        {
-            if (!freopen(path.c_str(), "w", stdout)) _exit(99);
-            setenv("LANG", "zh_CN.GB2312", 1);
-            unsetenv("LC_ALL");
-            unsetenv("LC_CTYPE");
-            unsetenv("DOOR_SERIAL");
-            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-            dropfile_start_call();
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The report keeps its text and adds one line: the names looked for and the
 // directories in search order, or the file found that could not be read.
 TEST_F(DropSearch, NoFileReportNamesWhatWasLookedForAndWhere)

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,17 +93,23 @@ protected:
         for (const auto &l : lines) bytes += l + "\r\n";
         write(name, bytes);
     }
+    // DOOR.SYS of a local call (COM0) of name at level security, 60 minutes
+    // left.
+    void write_local_door_sys(const std::string &name, const std::string &security)
+    {
+        std::vector<std::string> lines = numbered_lines(31);
+        lines[0] = "COM0:";
+        lines[9] = name;
+        lines[14] = security;
+        lines[18] = "60";
+        write_lines("DOOR.SYS", lines);
+    }
     // A local call of JOHN SMITH (level 100, 60 minutes) from a DOOR.SYS,
     // inactivity limit 200 s, logging to T.LOG; the log's tables are
     // filled, the watch is not started.
     void settle_local_door_sys_call()
     {
-        std::vector<std::string> lines = numbered_lines(31);
-        lines[0] = "COM0:";
-        lines[9] = "JOHN SMITH";
-        lines[14] = "100";
-        lines[18] = "60";
-        write_lines("DOOR.SYS", lines);
+        write_local_door_sys("JOHN SMITH", "100");
         ASSERT_TRUE(dropfile_choose_source());
         dropfile_settle_call();
         od_control.od_inactivity = 200;
@@ -118,6 +125,25 @@ protected:
         ASSERT_EQ(utime(name.c_str(), &times), 0);
     }
 };
+
+// Output of dropfile_start_call in a child process, which it ends; the
+// locale and line variables set first.
+inline std::string start_call_output(const std::string &path, const std::vector<std::string> &env = {})
+{
+    EXPECT_EXIT(
+        {
+            if (!freopen(path.c_str(), "w", stdout)) _exit(99);
+            setenv("LANG", "zh_CN.GB2312", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            unsetenv("DOOR_SERIAL");
+            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+            dropfile_start_call();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A DORINFO file: board, sysop, port, rate, caller, location, ANSI,
 // security, minutes.

@@ -496,6 +496,8 @@ protected:
     void SetUp() override
     {
         WriteBack::SetUp();
+        // The call starts as its drop files are written (set_time's times).
+        call_start.start_time = 1000000000 + 10;
         fake_ms = 7000000;
         clock_set_for_test(fake_clock, nullptr);
         call_start.start_ms = fake_ms;

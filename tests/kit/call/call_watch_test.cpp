@@ -79,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        od_flush_output();   // what this test left unsent goes to its own capture
         call_watch_stop();
         output_set_watch(nullptr);
         line_set_watch(nullptr);
@@ -238,6 +239,11 @@ TEST_F(Watch, SysopKeysEndTheCallAtTheNextWait)
     call_loop_start(false);   // a fresh call for the cases
 
     for (const SysopKeyCase &c : cases) {
+        // Each end is a call of its own: the last one replaced DOOR.SYS, and
+        // a write-back goes only into the file its call read.  Named as -D
+        // names it, the file is taken whatever the test's clock says.
+        strcpy(od_control.info_path, "DOOR.SYS");
+        settle_local_door_sys_call();
         EXPECT_EXIT(
             {
                 child_start();

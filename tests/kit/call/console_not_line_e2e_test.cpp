@@ -114,9 +114,13 @@ TEST_P(ConsoleNotLine, CallersSysopKeysDoNothing)
     EXPECT_EQ(run.output().find(CONSOLE_TAKE_OVER), std::string::npos)
         << "a local screen was drawn on the caller's line";
     EXPECT_EQ(access(mark().c_str(), F_OK), -1);
-    const std::vector<std::string> log = read_crlf_lines(board.file("ZEVOZIVU.LOG"));
-    ASSERT_EQ(log.size(), 4u);   // empty line, heading, entering, exiting
-    EXPECT_NE(log[3].find("Exiting door"), std::string::npos) << log[3];
+    // Entering, the drop file read when there is one, exiting.
+    const std::vector<std::string> log = log_entries(board.file("ZEVOZIVU.LOG"));
+    ASSERT_EQ(log.size(), GetParam().door32_on_stdin ? 3u : 2u);
+    if (GetParam().door32_on_stdin) {
+        EXPECT_EQ(log[1].rfind("Drop file ./DOOR32.SYS read (DOOR32.SYS)", 0), 0u) << log[1];
+    }
+    EXPECT_EQ(log.back(), "Exiting door");
 }
 
 INSTANTIATE_TEST_SUITE_P(CallersPty, ConsoleNotLine, ::testing::ValuesIn(ARRANGEMENTS),

@@ -87,6 +87,9 @@ TEST_F(HeldEnds, EachEndWaitsForTheReleaseThenEndsTheCall)
     };
     for (const HeldCase &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each end is a call of its own: the last one replaced DOOR.SYS, and
+        // a write-back goes only into the file its call read.
+        settle_local_door_sys_call();
         EXPECT_EXIT(
             {
                 log_open();

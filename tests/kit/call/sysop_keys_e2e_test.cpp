@@ -120,10 +120,11 @@ protected:
         local_esc();
         EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
         const std::vector<std::string> entries = log_entries();
-        ASSERT_EQ(entries.size(), 4u) << log();
-        EXPECT_EQ(entries[1], first);
-        EXPECT_EQ(entries[2], second);
-        EXPECT_EQ(entries[3], "Exiting door");
+        ASSERT_EQ(entries.size(), 5u) << log();
+        EXPECT_EQ(entries[1].rfind("Drop file ./DORINFO1.DEF read (DORINFO), written ", 0), 0u) << entries[1];
+        EXPECT_EQ(entries[2], first);
+        EXPECT_EQ(entries[3], second);
+        EXPECT_EQ(entries[4], "Exiting door");
     }
     // Typing of one side, given time to arrive before the other side types.
     void sysop_types(const std::string &text)
@@ -221,9 +222,9 @@ TEST_F(SysopKeys, HangUpDuringTheShellEndsTheCallWhenTheShellReturns)
     std::ofstream(board.file("go")) << "";
     EXPECT_EQ(run.wait_exit(5000), 1) << run.errors();
     const std::vector<std::string> entries = log_entries();
-    ASSERT_EQ(entries.size(), 4u) << log();
-    EXPECT_EQ(entries[2], "Returning from operating system shell");
-    EXPECT_EQ(entries[3], "Carrier lost, exiting door");
+    ASSERT_EQ(entries.size(), 5u) << log();
+    EXPECT_EQ(entries[3], "Returning from operating system shell");
+    EXPECT_EQ(entries[4], "Carrier lost, exiting door");
 }
 
 /* ==== Keyboard off ==== */
@@ -251,7 +252,7 @@ TEST_F(SysopKeys, KeyboardOffStopsLocalKeysButNotTheCallersOrTheSysopsOwn)
     EXPECT_TRUE(wait([&] { return !(screens() == moved); })) << run.screen().dump();
     local_esc();
     EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
-    EXPECT_EQ(log_entries().size(), 2u) << log();   // entering and exiting only
+    EXPECT_EQ(log_entries().size(), 3u) << log();   // entering, the drop file read, exiting only
 }
 
 }  // namespace
