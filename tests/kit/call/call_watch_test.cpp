@@ -266,6 +266,22 @@ TEST_F(Watch, SysopKeysEndTheCallAtTheNextWait)
     }
 }
 
+// A program that returns with an end due and not yet acted on (the key came
+// during its last output): the exit handler ends the call as that end, with
+// its errorlevel and closing line, not as a normal return.
+TEST_F(Watch, EndDueWhenTheProgramReturnsEndsTheCallAsThatEnd)
+{
+    EXPECT_EXIT(
+        {
+            child_start();
+            atexit([] { call_loop_at_exit(); });
+            input_queue_push(extended_key(0x20, false));   // Alt+D
+            exit(0);
+        },
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_EQ(last_log_line().substr(12), "System operator returning user to BBS, exiting door");
+}
+
 TEST_F(Watch, WildcatNumberKeysEndTheCallWithTheirErrorlevelLine)
 {
     od_control.od_mps = ODMPSEnable;
