@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fill(msg.MsgFileName, sizeof msg.MsgFileName, "NOTICE.TMP");
 
     Jam_Clock = fixed_clock;
-    Jam_Lock_Timeout_Ms = 0;
-    int32_t number = WriteJamMsg("BASE", msg);
+    int32_t number;
+    const Jam_Status status = Jam_Post_Message("BASE", msg, 0, nullptr, &number);
+    FUZZ_CHECK((status == JAM_OK) == (number >= 0), "the status and the number disagree");
 
     std::string jhr2 = fuzz_read("BASE.jhr"), jdt2 = fuzz_read("BASE.jdt"), jdx2 = fuzz_read("BASE.jdx");
     FUZZ_CHECK(fuzz_read("NOTICE.TMP") == text, "the notice text was changed");

@@ -229,3 +229,44 @@ seed("history", "two_notices", *history_base([(zhang, b"Sysop", crlf_notice),
 seed("history", "kludges", *history_base([(zhang, b"Sysop", cr_notice)], kludge=True), zhang, "0")
 seed("history", "other_case", *history_base([(b"SYSOP", b"Sysop", crlf_notice)]), "Sysop", "0")
 seed("history", "second_page", *history_base([(zhang, b"Sysop", crlf_notice)] * 20), zhang, "17")
+
+
+# ---- a left intent record, its user file and its base ----
+def intent_text(name, old, new, notice, msgid, before=None, after=None):
+    lines = ["zevozivu level change intent", "record 1", "name " + name.encode("gb2312").hex(),
+             "old %d" % old, "new %d" % new, "notice %d" % notice, "msgid " + msgid,
+             "base BASE", "users USERS.BBS"]
+    if before:
+        lines += ["before %d %d %d" % before, "after %d %d %d" % after]
+    return "".join(l + "\n" for l in lines)
+
+
+def door_notice(to, msgid, text_offset, text_len):
+    subs = b""
+    for kind, data in [(2, b"Sysop"), (0, b"6:700/100"), (3, to), (1, b"6:700/100"),
+                       (6, "=== 升级通知单 === ".encode("gb2312")), (4, msgid.encode()),
+                       (7, b"VARNO1.1 "), (2000, b"CHRS: GB2312 2")]:
+        subs += struct.pack("<II", kind, len(data)) + data
+    head = bytearray(76)
+    head[0:4] = b"JAM\0"
+    struct.pack_into("<hhI", head, 4, 1, 0, len(subs))
+    struct.pack_into("<iiiiiii", head, 36, 1700000000, 0, 0, 1, 0x11, 0, text_offset)
+    struct.pack_into("<ii", head, 64, text_len, -1)
+    return bytes(head) + subs
+
+
+board = user("Sysop", 255) + user("张伟", 50) + user("Tom", 10)
+text = notice_text("Sysop", "张伟", 50, 77, "test", "\r")
+first = door_notice(zhang, "6:700/100 1", 0, len(text))
+later = door_notice(zhang, "6:700/100 2", len(text), len(text))
+index = struct.pack("<II", jam_crc(zhang), 1024)
+seed("intent", "applied", intent_text("张伟", 50, 77, 1, "6:700/100 1"), board,
+     base_header(1) + first, text, index)
+seed("intent", "superseded", intent_text("张伟", 50, 77, 1, "6:700/100 1"), board,
+     base_header(2) + first + later, text + text, index + struct.pack("<II", jam_crc(zhang), 1024 + len(first)))
+seed("intent", "counters_behind", intent_text("张伟", 50, 77, 1, "6:700/100 1"), board,
+     base_header(0) + first, text, index)
+seed("intent", "cut_back", intent_text("张伟", 50, 77, 1, "6:700/100 1", (1024, 0, 0),
+                                       (1024 + len(first), len(text), 8)), board,
+     base_header(0) + first, text, "")
+seed("intent", "foreign", "zevozivu level change intent\nrecord 99999999999\n", board, base_header(), "", "")

@@ -1,15 +1,15 @@
-// Appends one message to a JAM base; see jam.h.  Every file is opened and
-// everything needed is read and checked before the first byte is written.
-// The writes then go text first, header second, index third and the base
-// header's counters last, each synced to the disk before the next, so that
-// neither a reader nor a crash ever leaves an index record pointing at a
-// header or text that is not there; a write or sync that fails is undone by
-// putting back the overwritten bytes and cutting the files to their old
-// lengths.
+// The JAM writer's handle; see jam.h.  Every file is opened and everything
+// needed is read and checked before the first byte is written.  The writes
+// then go text first, header second, index third and the base header's
+// counters last, each synced to the disk before the next, so that neither a
+// reader nor a crash ever leaves an index record pointing at a header or
+// text that is not there; a write or sync that fails is undone by putting
+// back the overwritten bytes and cutting the files to their old lengths.
 #include "notice/jam.h"
 
 #include "notice/crc32.h"
 #include "notice/file_block.h"
+#include "notice/jam_subfields.h"
 
 #include <bit>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little,
@@ -24,45 +25,29 @@ static_assert(std::endian::native == std::endian::little,
 
 Jam_Clock_Function Jam_Clock = Jam_Local_Clock;
 Jam_Sync_Function Jam_Sync = fdatasync;
-uint32_t Jam_Lock_Timeout_Ms = 10000;
-void (*Jam_Lock_Wait_Hook)(void);
-int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
-int (*Jam_Post_Planned)(int32_t number, const char *msgid);
-void (*Jam_After_Post)(int32_t number);
-Jam_Failure Jam_Last_Failure = JAM_POSTED;
 
 constexpr size_t PATH_SIZE = 1024;      // HmbTxt
-constexpr size_t SUBFIELD_SIZE = 2048;  // SubTxt
-constexpr size_t ID_SIZE = 80;          // IdTxt
 constexpr size_t COPY_SIZE = 8192;
 constexpr uint32_t LOCK_RETRY_MS = 100;
-constexpr int64_t SERIAL_LOOKBACK = 256;
 constexpr int32_t MSG_ATTRIB = 0x11;    // LOCAL and SENT
-static const char Program_Id[] = "VARNO1.1 ";
 // The text's character set, as a FidoNet CHRS kludge (level 2: a two-byte
 // set), so that readers and tossers label the notice GB2312 by itself.
 static const char Charset_Kludge[] = "CHRS: GB2312 2";
 
-enum SubfieldType : int32_t {
-    SUB_OADDRESS = 0,
-    SUB_DADDRESS = 1,
-    SUB_SENDERNAME = 2,
-    SUB_RECEIVERNAME = 3,
-    SUB_MSGID = 4,
-    SUB_SUBJECT = 6,
-    SUB_PID = 7,
-    SUB_FTSKLUDGE = 2000,
-};
+uint32_t Jam_Local_Time(int64_t moment)
+{
+    time_t t = (time_t)moment;
+    struct tm local;
+    if (!localtime_r(&t, &local)) return (uint32_t)moment;
+    return (uint32_t)(moment + local.tm_gmtoff);
+}
 
 uint32_t Jam_Local_Clock(void)
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    if (!localtime_r(&now, &local)) return (uint32_t)now;
-    return (uint32_t)(now + local.tm_gmtoff);
+    return Jam_Local_Time((int64_t)time(nullptr));
 }
 
-/* ==== File helpers ==== */
+/* ==== Opening and the lock ==== */
 
 // base + ext into out; 0 when it does not fit.
 static int form_path(char *out, const char *base, const char *ext)
@@ -71,218 +56,145 @@ static int form_path(char *out, const char *base, const char *ext)
     return n > 0 && (size_t)n < PATH_SIZE;
 }
 
-// The base's lock: a write lock on byte 0 of the .jhr file, as the board's
-// tossers take it.  Retried until Jam_Lock_Timeout_Ms has passed.
-int Jam_Lock_Base(int fd)
+int Jam_Open_File(const char *path, int access)
+{
+    int fd = open(path, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+Jam_Status Jam_Open(JamBase *base, const char *JamFile)
+{
+    memset(base, 0, sizeof *base);
+    base->jhr_fd = base->jdt_fd = base->jdx_fd = -1;
+    char HmbTxt[PATH_SIZE];
+    if (form_path(HmbTxt, JamFile, ".jhr")) base->jhr_fd = Jam_Open_File(HmbTxt, O_RDWR);
+    if (form_path(HmbTxt, JamFile, ".jdt")) base->jdt_fd = Jam_Open_File(HmbTxt, O_RDWR);
+    if (form_path(HmbTxt, JamFile, ".jdx")) base->jdx_fd = Jam_Open_File(HmbTxt, O_RDWR);
+    return base->jhr_fd >= 0 && base->jdt_fd >= 0 && base->jdx_fd >= 0 ? JAM_OK : JAM_BASE_MISSING;
+}
+
+static int lock_byte_0(int fd, short type)
 {
     struct flock lock;
     memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
+    return fcntl(fd, F_SETLK, &lock);
+}
+
+Jam_Status Jam_Lock(JamBase *base, uint32_t timeout_ms, void (*waiting)(void))
+{
+    if (base->jhr_fd < 0) return JAM_BASE_MISSING;
     for (uint32_t waited = 0;; waited += LOCK_RETRY_MS) {
-        if (fcntl(fd, F_SETLK, &lock) == 0) return 1;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return 0;
-        if (waited >= Jam_Lock_Timeout_Ms) return 0;
-        if (waited == 0 && Jam_Lock_Wait_Hook) Jam_Lock_Wait_Hook();
+        if (lock_byte_0(base->jhr_fd, F_WRLCK) == 0) {
+            base->locked = true;
+            return JAM_OK;
+        }
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return JAM_LOCK_NOT_HAD;
+        if (waited >= timeout_ms) return JAM_LOCK_NOT_HAD;
+        if (waited == 0 && waiting) waiting();
         usleep(LOCK_RETRY_MS * 1000);
     }
 }
 
-void Jam_Unlock_Base(int fd)
+void Jam_Unlock(JamBase *base)
 {
-    struct flock lock;
-    memset(&lock, 0, sizeof lock);
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    fcntl(fd, F_SETLK, &lock);
+    if (!base->locked) return;
+    lock_byte_0(base->jhr_fd, F_UNLCK);
+    base->locked = false;
 }
 
-/* ==== One append ==== */
-
-// The open files and what was read from them for one call.
-static int Jhr_Fd, Jdt_Fd, Jdx_Fd, Txt_Fd;
-static bool Txt_Handed;   // Txt_Fd is Jam_Before_Post's, not opened here
-static int64_t Jhr_Len, Jdt_Len, Jdx_Len, Txt_Len;
-static uint8_t SubTxt[SUBFIELD_SIZE];
-static size_t Sub_Len;
-
-// Closes the files; a text descriptor handed over by Jam_Before_Post is the
-// caller's and stays open.
-static void close_all(void)
+void Jam_Close(JamBase *base)
 {
-    int *fds[] = {&Jhr_Fd, &Jdt_Fd, &Jdx_Fd, &Txt_Fd};
+    Jam_Unlock(base);
+    int *fds[] = {&base->jhr_fd, &base->jdt_fd, &base->jdx_fd};
     for (int *fd : fds) {
-        if (*fd >= 0 && !(fd == &Txt_Fd && Txt_Handed)) close(*fd);
+        if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    Txt_Handed = false;
 }
 
-// Opens the three files of the base; 1 when all are open.
-static int open_base(const char *JamFile)
-{
-    char HmbTxt[PATH_SIZE];
-    Jhr_Fd = Jdt_Fd = Jdx_Fd = Txt_Fd = -1;
-    if (form_path(HmbTxt, JamFile, ".jhr")) Jhr_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    if (form_path(HmbTxt, JamFile, ".jdt")) Jdt_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    if (form_path(HmbTxt, JamFile, ".jdx")) Jdx_Fd = open(HmbTxt, O_RDWR | O_CLOEXEC);
-    return Jhr_Fd >= 0 && Jdt_Fd >= 0 && Jdx_Fd >= 0;
-}
+/* ==== Reading the base ==== */
 
-// Opens the file whose bytes become the text, named in Head; 1 when open.
-static int open_text(const UserMsg &Head, int handed_fd)
+Jam_Status Jam_Measure(JamBase *base)
 {
-    if (handed_fd >= 0) {
-        Txt_Fd = handed_fd;
-        Txt_Handed = true;
-        return 1;
-    }
-    char text_file[MSG_FILE_NAME_SIZE];
-    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
-    memcpy(text_file, Head.MsgFileName, length);
-    text_file[length] = 0;
-    Txt_Fd = open(text_file, O_RDONLY | O_CLOEXEC);
-    return Txt_Fd >= 0;
-}
-
-// The files' lengths, measured under the lock: another writer may have
-// appended between the opening and the lock.  1 when all are regular files.
-static int measure_all(void)
-{
-    Jhr_Len = file_length(Jhr_Fd);
-    Jdt_Len = file_length(Jdt_Fd);
-    Jdx_Len = file_length(Jdx_Fd);
-    Txt_Len = file_length(Txt_Fd);
-    return Jhr_Len >= 0 && Jdt_Len >= 0 && Jdx_Len >= 0 && Txt_Len >= 0;
-}
-
-// The serial of a message identifier "<address> <hex>" of this address, or
-// -1 when data is in another form.
-static int64_t serial_of(const char *data, size_t length, const char *address, size_t addr_len)
-{
-    if (length <= addr_len + 1 || length > addr_len + 9) return -1;
-    if (memcmp(data, address, addr_len) != 0 || data[addr_len] != ' ') return -1;
-    int64_t serial = 0;
-    for (size_t i = addr_len + 1; i < length; i++) {
-        char c = data[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return -1;
-        serial = serial * 16 + digit;
-    }
-    return serial;
-}
-
-int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
-{
-    JAMHDRrecord header;
-    uint8_t subfields[SUBFIELD_SIZE];
-    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > jhr_length) return -1;
-    if (!read_at(jhr_fd, pos, &header, sizeof header)) return -1;
-    if (memcmp(header.Signature, "JAM", 4) != 0) return -1;
-    int64_t in_file = jhr_length - pos - (int64_t)sizeof header;
-    size_t length = header.SubFieldLen < sizeof subfields ? header.SubFieldLen : sizeof subfields;
-    if ((int64_t)length > in_file) return -1;
-    if (!read_at(jhr_fd, pos + (int64_t)sizeof header, subfields, length)) return -1;
-    for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
-        SubHdr head;
-        memcpy(&head, subfields + at, sizeof head);
-        at += sizeof head;
-        size_t data_len = (uint32_t)head.MsgLen;
-        if (data_len > length - at) return -1;
-        if (head.MsgId == SUB_MSGID) {
-            if (data_len > cap) return -1;
-            memcpy(id, subfields + at, data_len);
-            return (int)data_len;
-        }
-        at += data_len;
-    }
-    return -1;
-}
-
-// The serial of the message identifier in the header at pos when it is one
-// of this address, or -1.
-static int64_t serial_at(int64_t pos, const char *address, size_t addr_len)
-{
-    char id[SUBFIELD_SIZE];
-    int length = Jam_Header_Msgid(Jhr_Fd, Jhr_Len, pos, id, sizeof id);
-    return length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
-}
-
-// The serial for a new message identifier of this address: the clock
-// reading, or one more than the newest serial of this address among the
-// last messages of the base when that is not below it.  Several posts in
-// one second, and a clock set back (the local clock goes back an hour every
-// autumn), therefore still give distinct identifiers.  Only the last
-// SERIAL_LOOKBACK index records are read, so a post costs the same however
-// large the base grows; "no header" records and damaged headers are passed.
-static uint32_t new_serial(uint32_t now, int64_t records, const char *address, size_t addr_len)
-{
-    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
-    for (int64_t k = records - 1; k >= stop; k--) {
-        JDXStru entry;
-        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
-        int64_t serial = serial_at((uint32_t)entry.HdrOfs, address, addr_len);
-        if (serial < 0) continue;
-        return serial >= now && serial < UINT32_MAX ? (uint32_t)serial + 1 : now;
-    }
-    return now;
+    base->length.jhr = file_length(base->jhr_fd);
+    base->length.jdt = file_length(base->jdt_fd);
+    base->length.jdx = file_length(base->jdx_fd);
+    if (base->length.jhr < 0 || base->length.jdt < 0 || base->length.jdx < 0) return JAM_BASE_MISSING;
+    // Base header: signature, counters, number of index record 0.
+    uint8_t head[24];
+    if (base->length.jhr < JAM_BASE_HEADER_SIZE || !read_at(base->jhr_fd, 0, head, sizeof head) ||
+        memcmp(head, "JAM", 4) != 0)
+        return JAM_BASE_DAMAGED;
+    memcpy(&base->mod_counter, head + JAM_BASE_MOD_COUNTER, 4);
+    memcpy(&base->active_msgs, head + JAM_BASE_ACTIVE_MSGS, 4);
+    memcpy(&base->base_msg_num, head + JAM_BASE_MSG_NUM, 4);
+    return JAM_OK;
 }
 
 // 1 when the text of each of the base's last messages lies within the
 // .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
 // text written at its end would lie where another header points.  The same
-// last SERIAL_LOOKBACK index records as new_serial are read; "no header"
-// records and headers that are not there are passed.
-static int texts_within_jdt(int64_t records)
+// last messages as the serial's look-back are read; "no header" records and
+// headers that are not there are passed.
+static int texts_within_jdt(const JamBase *base, int64_t records)
 {
-    int64_t stop = records > SERIAL_LOOKBACK ? records - SERIAL_LOOKBACK : 0;
+    int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
     for (int64_t k = records - 1; k >= stop; k--) {
         JDXStru entry;
         JAMHDRrecord header;
-        if (!read_at(Jdx_Fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
         int64_t pos = (uint32_t)entry.HdrOfs;
-        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > Jhr_Len) continue;
-        if (!read_at(Jhr_Fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > base->length.jhr) continue;
+        if (!read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
             continue;
-        if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > Jdt_Len) return 0;
+        if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > base->length.jdt) return 0;
     }
     return 1;
 }
 
-// Appends one subfield to SubTxt; the buffer holds the largest envelope
-// with room to spare, so the check only guards the buffer.
-static void add_subfield(int32_t type, const char *data, size_t length)
+/* ==== Planning ==== */
+
+// Appends one subfield to the plan's subfields; the buffer holds the
+// largest envelope with room to spare, so the check only guards the buffer.
+static void add_subfield(JamPlan *plan, int32_t type, const char *data, size_t length)
 {
     SubHdr head = {type, (int32_t)length};
-    if (Sub_Len + sizeof head + length > sizeof SubTxt) return;
-    memcpy(SubTxt + Sub_Len, &head, sizeof head);
-    memcpy(SubTxt + Sub_Len + sizeof head, data, length);
-    Sub_Len += sizeof head + length;
+    if (plan->subfields_length + sizeof head + length > sizeof plan->subfields) return;
+    memcpy(plan->subfields + plan->subfields_length, &head, sizeof head);
+    memcpy(plan->subfields + plan->subfields_length + sizeof head, data, length);
+    plan->subfields_length += sizeof head + length;
 }
 
-static void add_string_subfield(int32_t type, const char *text, size_t width)
+static void add_string_subfield(JamPlan *plan, int32_t type, const char *text, size_t width)
 {
-    add_subfield(type, text, strnlen(text, width));
+    add_subfield(plan, type, text, strnlen(text, width));
 }
 
 // JAM text ends every line in CR, the last line too: a CR LF pair or a lone
 // LF of the text file becomes one CR, and a last line without a line end
-// gets one.  Passes the text file's bytes in that form to the .jdt file at
-// offset, or only counts them when offset is -1.  Returns the length of the
+// gets one.  Passes the text file's bytes in that form to jdt_fd at
+// offset, or only counts them when jdt_fd is -1.  Returns the length of the
 // text in JAM's form, or -1 when a read or write failed.
-static int64_t post_text(int64_t offset)
+static int64_t post_text(const JamPlan &plan, int jdt_fd, int64_t offset)
 {
     uint8_t in[COPY_SIZE], out[COPY_SIZE + 1];
+    const int64_t length = plan.text_file_length;
     int64_t posted = 0;
     bool after_cr = false, ends_in_cr = false;
-    for (int64_t done = 0; done < Txt_Len;) {
-        size_t want = (size_t)(Txt_Len - done < (int64_t)sizeof in ? Txt_Len - done
-                                                                   : (int64_t)sizeof in);
-        if (!read_at(Txt_Fd, done, in, want)) return -1;
+    for (int64_t done = 0; done < length;) {
+        size_t want = (size_t)(length - done < (int64_t)sizeof in ? length - done : (int64_t)sizeof in);
+        if (!read_at(plan.text_fd, done, in, want)) return -1;
         size_t n = 0;
         for (size_t i = 0; i < want; i++) {
             if (in[i] != '\n') out[n++] = in[i];
@@ -290,33 +202,99 @@ static int64_t post_text(int64_t offset)
             after_cr = in[i] == '\r';
         }
         if (n > 0) ends_in_cr = out[n - 1] == '\r';
-        if (done + (int64_t)want == Txt_Len && posted + (int64_t)n > 0 && !ends_in_cr)
-            out[n++] = '\r';
-        if (offset >= 0 && !write_at(Jdt_Fd, offset + posted, out, n)) return -1;
+        if (done + (int64_t)want == length && posted + (int64_t)n > 0 && !ends_in_cr) out[n++] = '\r';
+        if (jdt_fd >= 0 && !write_at(jdt_fd, offset + posted, out, n)) return -1;
         posted += (int64_t)n;
         done += (int64_t)want;
     }
     return posted;
 }
 
-// What a message overwrites besides appending: the counters in the base
-// header and a torn tail of the index (a record cut short by a crash, which
-// the new record replaces).  Kept so that a failed post can put them back.
-static uint32_t Old_Counters[2];
-static uint8_t Old_Index_Tail[sizeof(JDXStru)];
+Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *plan)
+{
+    memset(plan, 0, sizeof *plan);
+    if (!base->locked) return JAM_LOCK_NOT_HAD;
+    const Jam_Status measured = Jam_Measure(base);
+    if (measured != JAM_OK) return measured;
+    // A counter that would wrap to 0 is no count a reader can trust.
+    if (base->mod_counter == UINT32_MAX || base->active_msgs == UINT32_MAX) return JAM_BASE_DAMAGED;
+    plan->text_fd = text_fd;
+    plan->text_file_length = text_fd >= 0 ? file_length(text_fd) : -1;
+    if (plan->text_file_length < 0) return JAM_TEXT_MISSING;
+
+    // The new header goes at the end of the header file, whatever the index
+    // says: other tools rewrite a changed header there too, so the last
+    // index record need not point at the last header.
+    plan->before = base->length;
+    const int64_t records = base->length.jdx / (int64_t)sizeof(JDXStru);
+    const int64_t hdr_pos = base->length.jhr;
+    if (!texts_within_jdt(base, records)) return JAM_BASE_DAMAGED;
+    const int64_t msg_num = (int64_t)base->base_msg_num + records;
+    plan->old_counters[0] = base->mod_counter;
+    plan->old_counters[1] = base->active_msgs;
+    const size_t tail = (size_t)(base->length.jdx % (int64_t)sizeof(JDXStru));
+    if (!read_at(base->jdx_fd, base->length.jdx - (int64_t)tail, plan->old_index_tail, tail))
+        return JAM_BASE_DAMAGED;
+
+    // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
+    const size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
+    const uint32_t serial = Jam_New_Serial(base, Jam_Clock(), records, Head.FromBBS, from_len);
+    snprintf(plan->msgid, sizeof plan->msgid, "%.*s %lx", (int)from_len, Head.FromBBS,
+             (unsigned long)serial);
+    add_string_subfield(plan, SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);
+    add_string_subfield(plan, SUB_OADDRESS, Head.FromBBS, sizeof Head.FromBBS);
+    add_string_subfield(plan, SUB_RECEIVERNAME, Head.ToWho, sizeof Head.ToWho);
+    add_string_subfield(plan, SUB_DADDRESS, Head.ToBBS, sizeof Head.ToBBS);
+    add_string_subfield(plan, SUB_SUBJECT, Head.Subject, sizeof Head.Subject);
+    add_string_subfield(plan, SUB_MSGID, plan->msgid, sizeof plan->msgid);
+    add_subfield(plan, SUB_PID, Jam_Program_Id, JAM_PROGRAM_ID_LENGTH);
+    add_subfield(plan, SUB_FTSKLUDGE, Charset_Kludge, sizeof Charset_Kludge - 1);
+
+    const int64_t text_len = post_text(*plan, -1, 0);
+    if (text_len < 0) return JAM_TEXT_MISSING;
+    JAMHDRrecord &header = plan->header;
+    memcpy(header.Signature, "JAM", 4);
+    header.Revision = 1;
+    header.SubFieldLen = (uint32_t)plan->subfields_length;
+    header.MsgIDCrc = (int32_t)Jam_Clock();
+    header.DateWrite = (int32_t)Jam_Clock();
+    header.MsgNum = (int32_t)msg_num;
+    header.Attrib = MSG_ATTRIB;
+    header.Offset = (int32_t)base->length.jdt;
+    header.TxtLen = (int32_t)text_len;
+    header.PasswordCrc = -1;
+
+    // Every position and count must fit the records' 32-bit fields.
+    plan->after.jhr = hdr_pos + (int64_t)(sizeof header + plan->subfields_length);
+    plan->after.jdt = base->length.jdt + text_len;
+    plan->after.jdx = (records + 1) * (int64_t)sizeof(JDXStru);
+    if (msg_num > INT32_MAX || plan->after.jdt > INT32_MAX || plan->after.jhr > INT32_MAX)
+        return JAM_BASE_DAMAGED;
+
+    const size_t to_len = strnlen(Head.ToWho, sizeof Head.ToWho);
+    plan->index.UserCrc = (int32_t)Jam_Name_Crc(Head.ToWho, to_len);
+    plan->index.HdrOfs = (int32_t)hdr_pos;
+    plan->counters[0] = base->mod_counter + 1;
+    plan->counters[1] = base->active_msgs + 1;
+    plan->number = (int32_t)msg_num;
+    return JAM_OK;
+}
+
+/* ==== Appending ==== */
 
 // Undoes a partly written message: the overwritten bytes back, every file
-// back to its old length, and that state synced as far as the disk allows.
-// Nothing more can be done when that fails too; the result is -1 either way.
-static void cut_back(void)
+// back to its old length, and that state synced.  1 when all of it was
+// done; when it was not, nothing more can be done here.
+static int cut_back(const JamBase *base, const JamPlan &plan)
 {
-    size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
-    write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, Old_Counters, sizeof Old_Counters);
-    write_at(Jdx_Fd, Jdx_Len - (int64_t)tail, Old_Index_Tail, tail);
-    int fds[] = {Jdt_Fd, Jhr_Fd, Jdx_Fd};
-    int64_t lengths[] = {Jdt_Len, Jhr_Len, Jdx_Len};
+    const size_t tail = (size_t)(plan.before.jdx % (int64_t)sizeof(JDXStru));
+    int done = write_at(base->jhr_fd, JAM_BASE_MOD_COUNTER, plan.old_counters, sizeof plan.old_counters);
+    done &= write_at(base->jdx_fd, plan.before.jdx - (int64_t)tail, plan.old_index_tail, tail);
+    const int fds[] = {base->jdt_fd, base->jhr_fd, base->jdx_fd};
+    const int64_t lengths[] = {plan.before.jdt, plan.before.jhr, plan.before.jdx};
     for (int i = 0; i < 3; i++)
-        if (ftruncate(fds[i], (off_t)lengths[i]) != 0 || Jam_Sync(fds[i]) != 0) continue;
+        if (ftruncate(fds[i], (off_t)lengths[i]) != 0 || Jam_Sync(fds[i]) != 0) done = 0;
+    return done;
 }
 
 // Writes the message in the order that keeps the base sound after a crash
@@ -324,119 +302,71 @@ static void cut_back(void)
 // message visible, and the counters last, each synced before the next is
 // written.  When this returns 1 the whole message is on the disk, so the
 // change that the message announces may follow.
-static int write_synced(const JAMHDRrecord &header, int64_t hdr_pos, const JDXStru &index,
-                        int64_t records, const uint32_t *counters)
+static int write_synced(const JamBase *base, const JamPlan &plan)
 {
-    return post_text(Jdt_Len) == header.TxtLen && Jam_Sync(Jdt_Fd) == 0 &&
-           write_at(Jhr_Fd, hdr_pos, &header, sizeof header) &&
-           write_at(Jhr_Fd, hdr_pos + (int64_t)sizeof header, SubTxt, Sub_Len) &&
-           Jam_Sync(Jhr_Fd) == 0 &&
-           write_at(Jdx_Fd, records * (int64_t)sizeof index, &index, sizeof index) &&
-           Jam_Sync(Jdx_Fd) == 0 &&
-           write_at(Jhr_Fd, JAM_BASE_MOD_COUNTER, counters, 2 * sizeof *counters) &&
-           Jam_Sync(Jhr_Fd) == 0;
+    const int64_t hdr_pos = plan.before.jhr;
+    const int64_t records = plan.before.jdx / (int64_t)sizeof(JDXStru);
+    return post_text(plan, base->jdt_fd, plan.before.jdt) == plan.header.TxtLen &&
+           Jam_Sync(base->jdt_fd) == 0 &&
+           write_at(base->jhr_fd, hdr_pos, &plan.header, sizeof plan.header) &&
+           write_at(base->jhr_fd, hdr_pos + (int64_t)sizeof plan.header, plan.subfields,
+                    plan.subfields_length) &&
+           Jam_Sync(base->jhr_fd) == 0 &&
+           write_at(base->jdx_fd, records * (int64_t)sizeof plan.index, &plan.index, sizeof plan.index) &&
+           Jam_Sync(base->jdx_fd) == 0 &&
+           write_at(base->jhr_fd, JAM_BASE_MOD_COUNTER, plan.counters, sizeof plan.counters) &&
+           Jam_Sync(base->jhr_fd) == 0;
 }
 
-// The body of WriteJamMsg with the files open and the base locked.
-static int32_t append_message(const UserMsg &Head)
+Jam_Status Jam_Append(JamBase *base, const JamPlan &plan)
 {
-    // Base header: signature, counters, number of index record 0.
-    uint8_t base[24];
-    if (!measure_all()) return -1;
-    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_at(Jhr_Fd, 0, base, sizeof base)) return -1;
-    if (memcmp(base, "JAM", 4) != 0) return -1;
-    uint32_t counters[2], base_msg_num;
-    memcpy(counters, base + JAM_BASE_MOD_COUNTER, sizeof counters);
-    memcpy(&base_msg_num, base + JAM_BASE_MSG_NUM, sizeof base_msg_num);
-    // A counter that would wrap to 0 is no count a reader can trust.
-    if (counters[0] == UINT32_MAX || counters[1] == UINT32_MAX) return -1;
+    if (!base->locked) return JAM_LOCK_NOT_HAD;
+    // The plan holds only for the base as it was planned.
+    const Jam_Status measured = Jam_Measure(base);
+    if (measured != JAM_OK) return measured;
+    if (memcmp(&base->length, &plan.before, sizeof plan.before) != 0 ||
+        base->mod_counter != plan.old_counters[0] || base->active_msgs != plan.old_counters[1])
+        return JAM_BASE_DAMAGED;
+    if (write_synced(base, plan)) return JAM_OK;
+    return cut_back(base, plan) ? JAM_WRITE_FAILED : JAM_UNDO_FAILED;
+}
 
-    // The new header goes at the end of the header file, whatever the index
-    // says: other tools rewrite a changed header there too, so the last
-    // index record need not point at the last header.
-    int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
-    int64_t hdr_pos = Jhr_Len;
-    if (!texts_within_jdt(records)) return -1;
-    int64_t msg_num = (int64_t)base_msg_num + records;
-    memcpy(Old_Counters, counters, sizeof Old_Counters);
-    size_t tail = (size_t)(Jdx_Len % (int64_t)sizeof(JDXStru));
-    if (!read_at(Jdx_Fd, Jdx_Len - (int64_t)tail, Old_Index_Tail, tail)) return -1;
+/* ==== One message ==== */
 
-    // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
-    char IdTxt[ID_SIZE];
-    size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
-    uint32_t serial = new_serial(Jam_Clock(), records, Head.FromBBS, from_len);
-    snprintf(IdTxt, sizeof IdTxt, "%.*s %lx", (int)from_len, Head.FromBBS, (unsigned long)serial);
-    Sub_Len = 0;
-    add_string_subfield(SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);
-    add_string_subfield(SUB_OADDRESS, Head.FromBBS, sizeof Head.FromBBS);
-    add_string_subfield(SUB_RECEIVERNAME, Head.ToWho, sizeof Head.ToWho);
-    add_string_subfield(SUB_DADDRESS, Head.ToBBS, sizeof Head.ToBBS);
-    add_string_subfield(SUB_SUBJECT, Head.Subject, sizeof Head.Subject);
-    add_string_subfield(SUB_MSGID, IdTxt, sizeof IdTxt);
-    add_subfield(SUB_PID, Program_Id, sizeof Program_Id - 1);
-    add_subfield(SUB_FTSKLUDGE, Charset_Kludge, sizeof Charset_Kludge - 1);
+// Opens the file whose bytes become the text, named in Head; -1 when it
+// cannot be opened.
+static int open_text(const UserMsg &Head)
+{
+    char text_file[MSG_FILE_NAME_SIZE];
+    size_t length = strnlen(Head.MsgFileName, sizeof Head.MsgFileName - 1);
+    memcpy(text_file, Head.MsgFileName, length);
+    text_file[length] = 0;
+    return open(text_file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
 
-    int64_t text_len = post_text(-1);
-    if (text_len < 0) return -1;
-    JAMHDRrecord header;
-    memset(&header, 0, sizeof header);
-    memcpy(header.Signature, "JAM", 4);
-    header.Revision = 1;
-    header.SubFieldLen = (uint32_t)Sub_Len;
-    header.MsgIDCrc = (int32_t)Jam_Clock();
-    header.DateWrite = (int32_t)Jam_Clock();
-    header.MsgNum = (int32_t)msg_num;
-    header.Attrib = MSG_ATTRIB;
-    header.Offset = (int32_t)Jdt_Len;
-    header.TxtLen = (int32_t)text_len;
-    header.PasswordCrc = -1;
-
-    // Every position and count must fit the records' 32-bit fields.
-    if (msg_num > INT32_MAX || Jdt_Len + text_len > INT32_MAX ||
-        hdr_pos + (int64_t)(sizeof header + Sub_Len) > INT32_MAX)
-        return -1;
-
-    JDXStru index;
-    size_t to_len = strnlen(Head.ToWho, sizeof Head.ToWho);
-    index.UserCrc = (int32_t)Jam_Name_Crc(Head.ToWho, to_len);
-    index.HdrOfs = (int32_t)hdr_pos;
-    counters[0]++;
-    counters[1]++;
-
-    if (Jam_Post_Planned && !Jam_Post_Planned((int32_t)msg_num, IdTxt)) {
-        Jam_Last_Failure = JAM_STOPPED;
-        return -1;
+Jam_Status Jam_Post_Message(const char *JamFile, const UserMsg &Head, uint32_t timeout_ms,
+                            void (*waiting)(void), int32_t *number)
+{
+    *number = -1;
+    JamBase base;
+    JamPlan plan;
+    int text_fd = -1;
+    Jam_Status status = Jam_Open(&base, JamFile);
+    if (status == JAM_OK) status = Jam_Lock(&base, timeout_ms, waiting);
+    if (status == JAM_OK) {
+        text_fd = open_text(Head);
+        status = text_fd < 0 ? JAM_TEXT_MISSING : Jam_Plan(&base, Head, text_fd, &plan);
     }
-    Jam_Last_Failure = JAM_WRITE_FAILED;
-    if (!write_synced(header, hdr_pos, index, records, counters)) {
-        cut_back();
-        return -1;
-    }
-    if (Jam_After_Post) Jam_After_Post((int32_t)msg_num);
-    return (int32_t)msg_num;
+    if (status == JAM_OK) status = Jam_Append(&base, plan);
+    if (status == JAM_OK) *number = plan.number;
+    if (text_fd >= 0) close(text_fd);
+    Jam_Close(&base);
+    return status;
 }
 
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head)
 {
-    int32_t result = -1;
-    if (!open_base(JamFile)) {
-        Jam_Last_Failure = JAM_BASE_MISSING;
-    } else if (!Jam_Lock_Base(Jhr_Fd)) {
-        Jam_Last_Failure = JAM_LOCK_NOT_HAD;
-    } else {
-        int text_fd = -1;
-        if (Jam_Before_Post && !Jam_Before_Post(&Head, &text_fd)) {
-            Jam_Last_Failure = JAM_STOPPED;
-        } else if (!open_text(Head, text_fd)) {
-            Jam_Last_Failure = JAM_TEXT_MISSING;
-        } else {
-            Jam_Last_Failure = JAM_BASE_DAMAGED;   // until the writes begin
-            result = append_message(Head);
-        }
-        Jam_Unlock_Base(Jhr_Fd);
-    }
-    if (result >= 0) Jam_Last_Failure = JAM_POSTED;
-    close_all();
-    return result;
+    int32_t number;
+    Jam_Post_Message(JamFile, Head, JAM_LOCK_TIMEOUT_MS, nullptr, &number);
+    return number;
 }

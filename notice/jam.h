@@ -1,6 +1,8 @@
 // The JAM message base writer: the on-disk records of a base (index record,
-// subfield head, message header), the envelope of one message, and
-// WriteJamMsg, which appends one message to an existing base.  The base is
+// subfield head, message header), the envelope of one message, the writer's
+// handle (open, lock, plan, append, unlock, close: a caller whose own files
+// must change in step with the base runs its steps between them) and
+// WriteJamMsg, which runs them all to append one message.  The base is
 // shared with the board, its tossers and its readers, so a message is either
 // appended whole, under the base's lock, or not at all.
 #pragma once
@@ -90,6 +92,9 @@ constexpr int32_t JAM_BASE_MSG_NUM = 20;
 typedef uint32_t (*Jam_Clock_Function)(void);
 extern Jam_Clock_Function Jam_Clock;
 uint32_t Jam_Local_Clock(void);
+// A moment (seconds since 1970, as time() gives it) on the local wall
+// clock, as DateWritten holds it.
+uint32_t Jam_Local_Time(int64_t moment);
 
 // Brings what was written to an open file onto the disk; 0 when done, as
 // fdatasync.  Tests replace it to see the order of the syncs or to make one
@@ -97,65 +102,108 @@ uint32_t Jam_Local_Clock(void);
 typedef int (*Jam_Sync_Function)(int fd);
 extern Jam_Sync_Function Jam_Sync;
 
-// How long a writer waits for the base's lock before giving up.
-extern uint32_t Jam_Lock_Timeout_Ms;
-// Called once when the lock is not free at the first try, before the wait
-// (so the operator can be told that the door waits); null for none.
-extern void (*Jam_Lock_Wait_Hook)(void);
+// How long a writer waits for the base's lock before giving up, as the
+// board's other JAM programs wait.
+constexpr uint32_t JAM_LOCK_TIMEOUT_MS = 10000;
+constexpr size_t JAM_MSGID_SIZE = 80;       // a message identifier and its terminator
+constexpr size_t JAM_SUBFIELDS_SIZE = 2048;
+constexpr uint32_t JAM_ATTRIB_DELETED = 0x80000000u;
+constexpr uint32_t JAM_NO_HEADER = 0xFFFFFFFFu;   // an index record pointing nowhere
 
-// Steps of a caller whose own files must change in step with the base, run
-// inside WriteJamMsg while it holds the base's lock (null: none).
-// Jam_Before_Post runs first and may fill or change the envelope (the text
-// file is opened after it, so the text may be written there too); it may
-// also set *text_fd (-1 on entry) to a descriptor open on the text it
-// wrote, which is then read (from its start) instead of opening
-// Head.MsgFileName by name, and stays the caller's to close;
-// Jam_Post_Planned gets the number and the identifier the message will have
-// before its first byte is written; either returns 0 to stop the post with
-// nothing written (JAM_STOPPED).  Jam_After_Post runs once the whole message
-// is on the disk, the lock still held.
-extern int (*Jam_Before_Post)(UserMsg *Head, int *text_fd);
-extern int (*Jam_Post_Planned)(int32_t number, const char *msgid);
-extern void (*Jam_After_Post)(int32_t number);
-
-// The base's lock on an open .jhr file, as WriteJamMsg takes it (waited for
-// up to Jam_Lock_Timeout_Ms): 1 when had.  For readers that must see the
-// base and change their own files while no other writer posts.
-int Jam_Lock_Base(int jhr_fd);
-void Jam_Unlock_Base(int jhr_fd);
-
-// The MSGID subfield of the header at byte pos of an open .jhr file of
-// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
-// added) and their count returned, or -1 when no whole header is there, it
-// has no identifier among its first 2048 bytes of subfields, or the
-// identifier is longer than cap.  Every length is checked against the file.
-int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);
-
-// Why the last WriteJamMsg wrote nothing.
-enum Jam_Failure {
-    JAM_POSTED = 0,         // no failure: the message was appended
-    JAM_TEXT_MISSING,       // the text file could not be opened
-    JAM_BASE_MISSING,       // a file of the base could not be opened
-    JAM_LOCK_NOT_HAD,       // the base's lock was not had in time
-    JAM_BASE_DAMAGED,       // the base's records do not hold together
-    JAM_WRITE_FAILED,       // a write or sync failed and was undone
-    JAM_STOPPED,            // a step of the caller (Jam_Before_Post ...) stopped it
+// The outcome of each step on a base.
+enum Jam_Status {
+    JAM_OK = 0,
+    JAM_TEXT_MISSING,   // the text file could not be opened or read
+    JAM_BASE_MISSING,   // a file of the base could not be opened as a regular file
+    JAM_LOCK_NOT_HAD,   // the base's lock was not had in time
+    JAM_BASE_DAMAGED,   // the base's records do not hold together
+    JAM_WRITE_FAILED,   // a write or sync failed; the base is as it was
+    JAM_UNDO_FAILED,    // a write or sync failed, and so did putting the base back
 };
-extern Jam_Failure Jam_Last_Failure;
+
+// Opens one file of a base as every reader and writer of the door opens
+// them: never through a symbolic link, never waiting on a FIFO nor taking
+// a terminal put in its place, close-on-exec, and only a regular file.
+// access is O_RDONLY or O_RDWR.  Returns the descriptor, or -1 with errno
+// set (ELOOP for a symbolic link, EINVAL for a file that is not regular).
+int Jam_Open_File(const char *path, int access);
+
+// The three files' lengths.
+struct JamLengths {
+    int64_t jhr, jdt, jdx;
+};
+
+// An open base.  Every step that reads the base measures it again and
+// reads its header (signature, counters, BaseMsgNum) into these fields.
+struct JamBase {
+    int jhr_fd, jdt_fd, jdx_fd;   // -1 when not open
+    bool locked;
+    JamLengths length;
+    uint32_t mod_counter, active_msgs, base_msg_num;
+};
+
+// One message as planned under the lock: everything that the append
+// writes, worked out before its first byte.
+struct JamPlan {
+    int32_t number;                     // BaseMsgNum + index records
+    char msgid[JAM_MSGID_SIZE];         // "<FromBBS> <serial>"
+    JAMHDRrecord header;
+    JDXStru index;
+    uint8_t subfields[JAM_SUBFIELDS_SIZE];
+    size_t subfields_length;
+    int text_fd;                        // the text file's bytes, read from its start
+    int64_t text_file_length;
+    JamLengths before;                  // the files' lengths before the post
+    JamLengths after;                   // where the post's bytes end
+    uint32_t counters[2];               // ModCounter and ActiveMsgs after the post
+    uint32_t old_counters[2];
+    uint8_t old_index_tail[sizeof(JDXStru)];   // a torn record the new one replaces
+};
+
+// The writer's handle, step by step; each step returns its outcome.
+// Jam_Open opens JamFile.jhr, .jdt and .jdx (JamFile: path without
+// extension) with Jam_Open_File; JAM_BASE_MISSING when one of them does
+// not open.  Jam_Close closes whatever was opened, after either outcome,
+// and lets go of the lock.
+Jam_Status Jam_Open(JamBase *base, const char *JamFile);
+// Takes the base's lock (a write lock on byte 0 of .jhr, as the board's
+// tossers take it), retried for up to timeout_ms.  waiting (null: none) is
+// called once when the lock is not free at the first try, before the wait.
+Jam_Status Jam_Lock(JamBase *base, uint32_t timeout_ms, void (*waiting)(void));
+// Measures the base's three files again and reads its header into base:
+// JAM_OK; JAM_BASE_MISSING when a file is not open; JAM_BASE_DAMAGED when
+// .jhr holds no base header signed "JAM".
+Jam_Status Jam_Measure(JamBase *base);
+// Plans the next message with the envelope Head and the text of text_fd
+// (read from its start, stays the caller's): its number, identifier,
+// header, subfields and index record, and the files' lengths before and
+// after it.  The lock must be held; nothing is written.
+Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *plan);
+// Appends the planned message: text, header, index record and the base
+// header's counters, each synced before the next is written.  JAM_OK when
+// all of it is on the disk; a failure puts the overwritten bytes back and
+// cuts the files to their old lengths (JAM_WRITE_FAILED), or says that this
+// failed too (JAM_UNDO_FAILED).  The lock must be held and the base as it
+// was planned.
+Jam_Status Jam_Append(JamBase *base, const JamPlan &plan);
+void Jam_Unlock(JamBase *base);
+void Jam_Close(JamBase *base);
 
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
 // text of the file Head.MsgFileName in JAM's form: every line, the last one
 // too, ends in CR alone (CR LF and LF become CR).  The header's subfields
 // carry the kludge "CHRS: GB2312 2", the text's character set, after the
-// program identifier.  Returns the new message's number (the base's
-// BaseMsgNum plus the index records found, 1 for the first message of a new
-// base), or -1 when nothing was written: a file missing or unreadable, a
-// damaged base header, the lock not taken in time, or a write or sync that
-// failed and was undone.  When it returns a number
-// the message's text, header, index record and the base's counters are on
-// the disk, in that order.  The message identifier is "<FromBBS> <serial>",
-// the serial the clock's reading, raised above the newest serial of the
-// same address among the base's last messages so that no two are alike.
-// Jam_Last_Failure tells why nothing was written.
+// program identifier.  The message identifier is "<FromBBS> <serial>", the
+// serial the clock's reading, raised above the newest serial of the same
+// address among the base's last messages so that no two are alike.  When
+// it returns JAM_OK, *number is the new message's number (the base's
+// BaseMsgNum plus the index records found, 1 for the first message of a
+// new base) and the message's text, header, index record and the base's
+// counters are on the disk, in that order; otherwise nothing was written.
+// The lock is waited for as Jam_Lock does.
+Jam_Status Jam_Post_Message(const char *JamFile, const UserMsg &Head, uint32_t timeout_ms,
+                            void (*waiting)(void), int32_t *number);
+// Jam_Post_Message with the board's lock timeout and no report of the
+// wait: the new message's number, or -1 when nothing was written.
 int32_t WriteJamMsg(const char *JamFile, UserMsg Head);

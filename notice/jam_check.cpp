@@ -12,23 +12,16 @@
 
 constexpr size_t PATH_SIZE = 128;   // JAMName holds up to 79 bytes
 
-// Opens path as the writer will, without creating it or waiting on a FIFO,
-// and checks that it is a regular file.  Returns the descriptor, or -1 with
-// why naming path and the cause.
+// Opens path as the writer will (Jam_Open_File).  Returns the descriptor,
+// or -1 with why naming path and the cause.
 static int open_checked(const char *path, char *why)
 {
-    int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: %s", path, strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: not a regular file", path);
-        close(fd);
-        return -1;
-    }
-    return fd;
+    int fd = Jam_Open_File(path, O_RDWR);
+    if (fd >= 0) return fd;
+    if (errno == EINVAL) snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: not a regular file", path);
+    else if (errno == ELOOP) snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: a symbolic link, not followed", path);
+    else snprintf(why, JAM_CHECK_TEXT_SIZE, "%s: %s", path, strerror(errno));
+    return -1;
 }
 
 // 1 when the open header file starts with a whole base header signed "JAM".

@@ -10,7 +10,8 @@
 constexpr size_t JAM_CHECK_TEXT_SIZE = 200;
 
 // Checks the base JamFile (path without extension) without changing it:
-// JamFile.jhr, .jdt and .jdx open for reading and writing as regular files,
+// JamFile.jhr, .jdt and .jdx open for reading and writing as regular files
+// (none of them a symbolic link: the writer follows none),
 // and .jhr holds a whole base header with the "JAM" signature.  Returns 1
 // when the base can take a notice; else 0 with why (JAM_CHECK_TEXT_SIZE
 // bytes) naming the file and the cause, e.g. "NOTICES.jhr: Permission

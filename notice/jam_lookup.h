@@ -1,13 +1,36 @@
-// Finding one message of a JAM base by its message identifier, for the
-// start-up that settles a level change whose post was cut off: is the
-// notice the change announces in the base, that is, does an index record
-// make it visible to the board's readers?
+// Looking messages up in an open JAM base (jam.h's handle, its lock held):
+// one by its message identifier, a later notice of this door to the same
+// user, and the messages that the index makes visible and are not deleted,
+// as the base header's ActiveMsgs should count them.  For the settling of
+// a level change whose post was cut off, and for a sysop's check of a base.
+// Each header and subfield length is checked against the files, so a
+// damaged base gives an answer, never a crash.
 #pragma once
 
-// With jhr_fd and jdx_fd open on the base (its lock held by the caller): 1
-// when an index record points at a header whose MSGID subfield is msgid,
-// 0 when none does, -1 when the files cannot be read or are not regular
-// files.  Every index record
-// is looked at, newest first; each header and subfield length is checked
-// against the files, so a damaged base gives an answer, never a crash.
-int Jam_Find_Msgid(int jhr_fd, int jdx_fd, const char *msgid);
+#include "notice/jam.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t JAM_NAME_FIELD_SIZE = 101;   // a name subfield holds up to 100 bytes
+
+// One message of the base: its index record, header and receiver.
+struct JamFound {
+    int64_t record;                      // index record number; -1: none found
+    int64_t hdr_pos;
+    JAMHDRrecord header;
+    char receiver[JAM_NAME_FIELD_SIZE];  // NUL-terminated, cut to 100 bytes
+    bool door_notice;                    // its program identifier is this door's
+};
+
+// The newest message whose MSGID subfield is msgid: JAM_OK with *found
+// (found->record -1 when no index record leads to one), or
+// JAM_BASE_DAMAGED when the index cannot be read.
+Jam_Status Jam_Find_Msgid(JamBase *base, const char *msgid, JamFound *found);
+// The newest notice of this door to receiver (the name's bytes exactly)
+// among the index records after record: JAM_OK with *found (found->record
+// -1 when there is none), deleted ones counted (a deleted notice still
+// tells of a change).
+Jam_Status Jam_Later_Notice(JamBase *base, int64_t record, const char *receiver, JamFound *found);
+// The index records that lead to a header not marked deleted, into *count.
+Jam_Status Jam_Count_Active(JamBase *base, uint32_t *count);

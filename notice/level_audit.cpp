@@ -5,6 +5,7 @@
 #include "kit/odkit.h"
 
 #include <cstdio>
+#include <cstring>
 
 constexpr size_t NAME_TEXT_SIZE = 36;    // a stored name: up to 35 bytes
 constexpr size_t TYPED_TEXT_SIZE = 12;   // the level field: up to 6
@@ -107,5 +108,20 @@ void Audit_Write_Back_Failed(const char *name, int32_t notice)
     else
         snprintf(entry, sizeof entry, "Own level of %s not changed: write-back failed",
                  log_text(who, sizeof who, name));
+    od_log_write(entry);
+}
+
+void Audit_Intent_Not_Removed(const char *file, int cause)
+{
+    char entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "%s not removed: %s", file, strerror(cause));
+    od_log_write(entry);
+}
+
+void Audit_Notice_File_Not_Placed(int32_t notice, int cause)
+{
+    char entry[ENTRY_SIZE];
+    snprintf(entry, sizeof entry, "TEMPMSG.TMP not replaced, notice %ld posted: %s", (long)notice,
+             strerror(cause));
     od_log_write(entry);
 }

@@ -35,6 +35,11 @@ void Audit_Not_Changed(const char *name, Audit_Failure why);
 // an earlier run: <outcome>", as the start-up settles an intent record.
 void Audit_Intent_Settled(const char *name, unsigned old_level, unsigned new_level, long notice,
                           const char *msgid, const char *outcome);
+// "<file> not removed: <cause>": an intent record that stays although its
+// change is done (errno value cause).
+void Audit_Intent_Not_Removed(const char *file, int cause);
+// "TEMPMSG.TMP not replaced, notice <n> posted: <cause>"
+void Audit_Notice_File_Not_Placed(int32_t notice, int cause);
 // "Level of <name> not changed: write-back failed, notice <n> posted", or
 // "Own level of <name> not changed: write-back failed" (notice < 0)
 void Audit_Write_Back_Failed(const char *name, int32_t notice);

@@ -20,8 +20,6 @@
 
 #include <cstring>
 
-const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
-
 constexpr uint32_t PAUSE_MS = 2000;
 constexpr uint8_t EDIT_DONE_ATTR = 27;     // light cyan on blue
 constexpr uint8_t EDIT_ACTIVE_ATTR = 26;   // light green on blue
@@ -175,7 +173,7 @@ void Change_User_Level(bool from_search, int32_t offset)
 
     int32_t pos = from_search ? offset : Selected_User_Pos();
     od_hold_forced_ends();
-    int written = Commit_Level_Change(pos, own, temp_s);
+    int written = Commit_Level_Change(pos, temp_s);
     od_release_forced_ends();
     if (written) Redraw_User_Row(pos);
     else od_sleep(PAUSE_MS);

@@ -23,6 +23,3 @@ uint8_t Enter_New_SE(void);
 // LEVEL_NOT_WHOLE, which lies outside every range of levels.
 constexpr int32_t LEVEL_NOT_WHOLE = INT32_MIN;
 int32_t Level_From_Text(const char *text);
-
-// Side panel, row 16: a typed level outside 1 to 255.
-extern const char Out_Of_Range_Text[];

@@ -1,21 +1,18 @@
-// The writing steps of one level change, run as one unit: the check that
-// the chosen record is still in the live user file, the notice file and
-// the JAM message for another user's record, the record's write-back, the
-// result on row 22 and the audit line.  The caller holds the kit's forced
-// ends around it, so that a notice is never posted for a change that the
-// user file then does not get; an intent record (level_intent.h) covers a
-// kill that no hold can stop.  The record is read, the notice posted and
-// the record written all under the base's lock.
+// The writing step of the level change flow: the change run as one
+// transaction (level_transaction.h) with the door's settings, its result
+// shown on row 22, and the operator's own new level handed to the call.
+// The caller holds the kit's forced ends around it, so that a notice is
+// never posted for a change that the user file then does not get; an
+// intent record (level_intent.h) covers a kill that no hold can stop.
 #pragma once
 
 #include <cstdint>
 
-// Gives the record at byte position pos the level New_SE.  own: the record
-// is the operator's (no notice; od_control.user_security follows the
-// record); otherwise reason is the notice's reason.  My_Users holds the
+// Gives the record at byte position pos the level New_SE; reason is the
+// notice's reason when the record is another user's.  My_Users holds the
 // chosen record with its name converted.  Returns 1 when the record was
 // written, 0 when it was not (what happened is shown on row 22 and logged).
-int Commit_Level_Change(int32_t pos, bool own, const char *reason);
+int Commit_Level_Change(int32_t pos, const char *reason);
 
 // Reads the record at pos again and draws its row of the page table, when
 // the record is on the page shown.
@@ -32,3 +29,6 @@ extern const char Notice_Failed_Text[];
 extern const char Record_Missing_Text[];
 extern const char Write_Back_Failed_Text[];
 extern const char Lock_Wait_Text[];
+// Side panel, row 16 (and row 22 when the commit refuses it): a level
+// outside 1 to 255.
+extern const char Out_Of_Range_Text[];

@@ -13,6 +13,7 @@
 #include "notice/notice_text.h"
 #include "users/gb_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -39,22 +40,21 @@ static const char Frame_Edge[] = "┃";
 
 /* ==== File helpers ==== */
 
-// Opens base + ext for reading; -1 when it cannot be opened or is not a
-// regular file (a FIFO in its place must not stop the door: the open does
-// not wait, and the file is refused).  *length gets its size.
+// Opens base + ext for reading as the writer opens the base's files
+// (Jam_Open_File); -1 when it cannot be opened or is not a regular file (a
+// FIFO in its place must not stop the door: the open does not wait, and
+// the file is refused).  *length gets its size.
 static int open_part(const char *base, const char *ext, int64_t *length, bool *irregular)
 {
     char path[PATH_SIZE];
     int n = snprintf(path, sizeof path, "%s%s", base, ext);
     if (n <= 0 || (size_t)n >= sizeof path) return -1;
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    *length = file_length(fd);
-    if (*length < 0) {
-        *irregular = true;
-        close(fd);
+    int fd = Jam_Open_File(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno == EINVAL) *irregular = true;
         return -1;
     }
+    *length = file_length(fd);
     return fd;
 }
 

@@ -4,6 +4,7 @@
 // handler then hands the caller back to the board.
 #include "kit/odkit.h"
 #include "notice/level_intent.h"
+#include "notice/level_settle.h"
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"

@@ -4,9 +4,11 @@
 
 #include "kit/odkit.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(sizeof(USERSrecord) == USERS_RECORD_SIZE, "USERSrecord must be 1016 bytes");
 static_assert(offsetof(USERSrecord, Name) == 0);
@@ -32,6 +34,7 @@ static_assert(offsetof(USERSrecord, FreeSpace) == 985);
 constexpr size_t USERS_PATH_MAX = 80;
 
 USERSrecord My_Users;
+User_File_Sync_Function User_File_Sync = fsync;
 char users_full_path[USERS_PATH_SIZE];
 FILE *ufp;
 // The path ufp was opened on, to find out whether the board replaced the file.
@@ -132,4 +135,35 @@ int Read_Next_User(void)
     if (!ufp || !read_whole_record()) return 0;
     Convert_User_Name();
     return 1;
+}
+
+int User_Record_Holds(int32_t pos, const char *name)
+{
+    if (!Reattach_User_File()) return 0;
+    if (!Read_User_At(pos) || !User_File_Holds(pos)) return 0;
+    Convert_User_Name();
+    return strcmp((const char *)My_Users.Name, name) == 0;
+}
+
+int Write_User_Level(int32_t pos, uint16_t level)
+{
+    // The stored bytes are read again, so that the name goes back in its
+    // length-prefixed form and only Security differs from the file.  A
+    // position without a whole record behind it is never written.
+    if (!Read_User_At(pos)) return 0;
+    My_Users.Security = level;
+    // Written past the stream's buffer: a failed write must not stay
+    // behind in it, to reach the file at a later flush or at the end.
+    const int fd = fileno(ufp);
+    const uint8_t *bytes = (const uint8_t *)&My_Users;
+    for (size_t done = 0; done < sizeof My_Users;) {
+        const ssize_t n = pwrite(fd, bytes + done, sizeof My_Users - done, (off_t)pos + (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        done += (size_t)n;
+    }
+    // The board ends a door with a signal when the caller hangs up, and
+    // the record may be all that a notice in the base waits for: the
+    // change must be on the disk before anything else happens.
+    return User_File_Sync(fd) == 0;
 }

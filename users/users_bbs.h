@@ -111,6 +111,20 @@ int32_t User_File_Records(void);
 // (no name conversion).  Returns 1 when a whole record was read, 0 when the
 // read met the end of the file.
 int Read_User_At(int32_t pos);
+// 1 when ufp is the live user file (reopened if the board replaced it) and
+// the record at pos is whole and holds name (compared with the converted
+// name, byte for byte).  My_Users then holds it with its name converted.
+int User_Record_Holds(int32_t pos, const char *name);
+// Reads the stored record at pos again, sets its Security to level and
+// writes it back in place, straight to the file, and syncs it to the disk.
+// Only the two bytes of Security differ from the record as stored.  Returns
+// 1 when the record is on the disk; 0 when pos holds no whole record
+// (nothing is written then) or the write or the sync failed.
+int Write_User_Level(int32_t pos, uint16_t level);
+// Brings what was written to the user file onto the disk; 0 when done, as
+// fsync.  Tests and benchmarks replace it.
+typedef int (*User_File_Sync_Function)(int fd);
+extern User_File_Sync_Function User_File_Sync;
 // Reads the next record from where ufp stands into My_Users and converts the
 // name.  Returns 1 for a whole record, 0 at the end of the file.
 int Read_Next_User(void);

@@ -1,8 +1,8 @@
-// Why a post failed, as WriteJamMsg reports it for the level change's log
-// line and screen: the text file or a base file missing, the lock held by
-// another process (the wait hook runs once, before the wait), a damaged
-// base, a write that fails (a file-size limit in a child process); each
-// leaves the base as it was.
+// Why a post failed, as the JAM writer reports it for the level change's
+// log line and screen: the text file or a base file missing, the lock held
+// by another process (the caller's wait report runs once, before the
+// wait), a damaged base, a write that fails (a file-size limit in a child
+// process); each leaves the base as it was.
 #include "notice/jam.h"
 #include "tests/support/board_fixture.h"
 
@@ -35,17 +35,18 @@ protected:
         strcpy(msg.Subject, "subject");
         snprintf(msg.MsgFileName, sizeof msg.MsgFileName, "%s", dir.file("TEXT").c_str());
         hook_calls = 0;
-        Jam_Lock_Wait_Hook = count_hook;
-        saved_timeout = Jam_Lock_Timeout_Ms;
-        Jam_Lock_Timeout_Ms = 300;
-    }
-    void TearDown() override
-    {
-        Jam_Lock_Wait_Hook = nullptr;
-        Jam_Lock_Timeout_Ms = saved_timeout;
     }
 
 public:
+    // One post with a short wait for the lock, the wait reported to
+    // count_hook; the new message's number into *number.
+    Jam_Status post(int32_t *number = nullptr)
+    {
+        int32_t n;
+        Jam_Status status = Jam_Post_Message(base.c_str(), msg, 300, count_hook, &n);
+        if (number) *number = n;
+        return status;
+    }
     // Overwrites four bytes of the base header.
     void patch_jhr(int32_t offset, uint32_t value)
     {
@@ -63,7 +64,6 @@ public:
     TempDir dir;
     std::string base;
     UserMsg msg;
-    uint32_t saved_timeout = 0;
 };
 
 TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
@@ -71,7 +71,7 @@ TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
     struct Case {
         const char *what;
         void (*damage)(JamFailure &);
-        Jam_Failure expected;
+        Jam_Status expected;
     } cases[] = {
         {"text file missing", [](JamFailure &t) { std::filesystem::remove(t.dir.file("TEXT")); },
          JAM_TEXT_MISSING},
@@ -95,17 +95,19 @@ TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
         SetUp();
         c.damage(*this);
         std::string before = base_bytes();
-        EXPECT_EQ(WriteJamMsg(base.c_str(), msg), -1);
-        EXPECT_EQ(Jam_Last_Failure, c.expected);
+        int32_t number = 0;
+        EXPECT_EQ(post(&number), c.expected);
+        EXPECT_EQ(number, -1);
         EXPECT_EQ(base_bytes(), before);
         EXPECT_EQ(hook_calls, 0);
     }
     SetUp();
-    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), 1);
-    EXPECT_EQ(Jam_Last_Failure, JAM_POSTED);
+    int32_t number = 0;
+    EXPECT_EQ(post(&number), JAM_OK);
+    EXPECT_EQ(number, 1);
 }
 
-TEST_F(JamFailure, LockHeldElsewhereIsWaitedForWithTheHookOnce)
+TEST_F(JamFailure, LockHeldElsewhereIsWaitedForAndTheWaitReportedOnce)
 {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -124,8 +126,7 @@ TEST_F(JamFailure, LockHeldElsewhereIsWaitedForWithTheHookOnce)
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
     std::string before = base_bytes();
-    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), -1);
-    EXPECT_EQ(Jam_Last_Failure, JAM_LOCK_NOT_HAD);
+    EXPECT_EQ(post(), JAM_LOCK_NOT_HAD);
     EXPECT_EQ(hook_calls, 1);
     EXPECT_EQ(base_bytes(), before);
     kill(holder, SIGKILL);
@@ -133,8 +134,8 @@ TEST_F(JamFailure, LockHeldElsewhereIsWaitedForWithTheHookOnce)
     close(ready[0]);
     close(ready[1]);
 
-    EXPECT_EQ(WriteJamMsg(base.c_str(), msg), 1);
-    EXPECT_EQ(hook_calls, 1) << "a free lock is taken without the hook";
+    EXPECT_EQ(post(), JAM_OK);
+    EXPECT_EQ(hook_calls, 1) << "a free lock is taken without the wait report";
 }
 
 // The disk is "full" for the child: no file may grow.  The post is undone.
@@ -146,8 +147,9 @@ TEST_F(JamFailure, FailedWriteIsReportedAndUndone)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {1024, 1024};   // the size of the header file
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-        int32_t n = WriteJamMsg(base.c_str(), msg);
-        _exit(n == -1 ? (int)Jam_Last_Failure : 91);
+        int32_t n;
+        Jam_Status status = post(&n);
+        _exit(n == -1 ? (int)status : 91);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

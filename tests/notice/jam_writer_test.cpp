@@ -78,7 +78,6 @@ protected:
     void SetUp() override
     {
         Jam_Clock = fixed_clock;
-        Jam_Lock_Timeout_Ms = 10000;
         base_ = dir_.file("notice");
         ASSERT_TRUE(write_empty_jam_base(base_));
         text_ = dir_.file("TEMPMSG.TMP");
@@ -87,7 +86,6 @@ protected:
     void TearDown() override
     {
         Jam_Clock = Jam_Local_Clock;
-        Jam_Lock_Timeout_Ms = 10000;
     }
 
     UserMsg envelope(const char *to = "张伟", const char *address = "6:700/100")
@@ -405,9 +403,10 @@ TEST_F(JamWriter, WaitsForTheLockThenGivesUpWithoutWriting)
 {
     LockHolder holder;
     ASSERT_TRUE(holder.start(base_ + ".jhr"));
-    Jam_Lock_Timeout_Ms = 300;
     std::vector<std::string> before = all_files();
-    EXPECT_EQ(WriteJamMsg(base_.c_str(), envelope()), -1);
+    int32_t number = 0;
+    EXPECT_EQ(Jam_Post_Message(base_.c_str(), envelope(), 300, nullptr, &number), JAM_LOCK_NOT_HAD);
+    EXPECT_EQ(number, -1);
     EXPECT_EQ(all_files(), before);
     holder.release();
 

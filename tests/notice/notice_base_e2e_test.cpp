@@ -58,6 +58,12 @@ const Case cases[] = {
     {"header cut short",
      [](const TempDir &d) { std::filesystem::resize_file(d.file("NOTICES.jhr"), 100); },
      "NOTICES.jhr: shorter than the 1024-byte JAM base header"},
+    {"header file a symbolic link",
+     [](const TempDir &d) {
+         std::filesystem::rename(d.file("NOTICES.jhr"), d.file("REAL.jhr"));
+         std::filesystem::create_symlink("REAL.jhr", d.file("NOTICES.jhr"));
+     },
+     "NOTICES.jhr: a symbolic link, not followed"},
 };
 
 class NoticeBase : public ::testing::TestWithParam<DoorSide> {

@@ -2,9 +2,14 @@
 // header, index and counters reach the disk, in that order, before the
 // user record is written, and a sync of the notice that fails (injected by
 // strace) leaves the base and the user file byte for byte as they were.  A
-// kill (injected by strace) at the intent record, the index or the record's
-// write, then a restart: the notice and the new level both, or neither.
+// kill (injected by strace) at the intent record, the index, a sync of the
+// post or the record's write, then a restart: the notice and the new level
+// both, or neither, the base's counters agreeing with its index and a post
+// cut off before the index cut from the files.  A failed sync of the record
+// is no success, and the next start completes the change.  Two nodes: an
+// intent that a later change on another node superseded is not applied.
 // Skips when strace is not installed or cannot trace here.
+#include "tests/notice/jam_base_reader.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -119,12 +124,29 @@ protected:
     // Returns false when strace cannot trace here.
     bool killed_at_first_write(const std::string &file)
     {
+        return killed_by({"-P", dir.file(file), "-e", "trace=write,pwrite64", "-e",
+                          "inject=write,pwrite64:signal=SIGKILL:when=1"});
+    }
+    // The same with the strace options that kill it given.
+    bool killed_by(const std::vector<std::string> &options)
+    {
         std::string log = dir.file("kill.log");
+        std::vector<std::string> args = {"-f", "-o", log};
+        args.insert(args.end(), options.begin(), options.end());
         DoorRun run;
-        give_99_under_strace(run, {"-f", "-o", log, "-P", dir.file(file), "-e", "trace=write,pwrite64", "-e",
-                                   "inject=write,pwrite64:signal=SIGKILL:when=1"});
+        give_99_under_strace(run, args);
         run.wait_exit(10000);
         return read_file(log).find("SIGKILL") != std::string::npos;
+    }
+    // The ordinals of the notice's fdatasyncs among all of a change's, from
+    // a change traced on a board of its own; empty when strace cannot
+    // trace here.
+    std::vector<int> notice_fdatasyncs()
+    {
+        std::vector<int> numbers;
+        std::string log = change_level({}, "===> OK");
+        if (log.find("NOTICES.jdt") != std::string::npos) board_calls(log, &numbers);
+        return numbers;
     }
     // Starts the door plainly and ends it at the menu.
     void restart()
@@ -229,7 +251,7 @@ TEST_F(NoticeDurability, KillBetweenPostAndRecordIsSettledAtTheNextStart)
 // once it is a minute old; one just written (another node's) is not.
 TEST_F(NoticeDurability, FailedRecordWriteIsCompletedAtTheNextStart)
 {
-    change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=write:error=EIO:when=1"}, "写回失败");
+    change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=write,pwrite64:error=EIO:when=1"}, "写回失败");
     if (!std::filesystem::exists(dir.file("LEVELINT.1"))) GTEST_SKIP() << "strace cannot inject here";
     EXPECT_EQ(level_now(), 50);
     EXPECT_EQ(notices_now(), 1u);
@@ -255,6 +277,95 @@ TEST_F(NoticeDurability, FailedRecordWriteIsCompletedAtTheNextStart)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LEVELINT.1")));
     EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find("LEVELINT.1 is no intent record of this door: left as it is"),
               std::string::npos);
+}
+
+// A kill at the third sync of the post (the index record written, the
+// counters not) or at the second (text and header written, no index
+// record), then a start: ActiveMsgs counts the index's messages; a post
+// that never reached the index is cut from .jhr and .jdt, and TEMPMSG.TMP
+// never held its text.
+TEST_F(NoticeDurability, KillAtASyncOfThePostIsSettledAtTheNextStart)
+{
+    const std::vector<int> syncs = notice_fdatasyncs();
+    if (syncs.size() != 4) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        int sync;      // of the post's four, from 1
+        bool posted;   // the notice in the index when killed
+    } cases[] = {{3, true}, {2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("killed at the post's sync " + std::to_string(c.sync));
+        ASSERT_TRUE(write_board(dir.path(), board_users()));
+        std::filesystem::remove(dir.file("TEMPMSG.TMP"));
+        const size_t jhr = read_file(dir.file("NOTICES.jhr")).size(), jdt = read_file(dir.file("NOTICES.jdt")).size();
+        const std::string inject = "inject=fdatasync:signal=SIGKILL:when=" + std::to_string(syncs[c.sync - 1]);
+        if (!killed_by({"-e", "trace=fdatasync", "-e", inject})) GTEST_SKIP() << "strace cannot kill here";
+        EXPECT_EQ(notices_now(), c.posted ? 1u : 0u);
+        restart();
+        EXPECT_EQ(level_now(), c.posted ? 99 : 50);
+        EXPECT_EQ(notices_now(), c.posted ? 1u : 0u);
+        EXPECT_EQ(jam_le32(read_file(dir.file("NOTICES.jhr")), 12), notices_now()) << "ActiveMsgs";
+        EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1")));
+        if (!c.posted) {
+            EXPECT_EQ(read_file(dir.file("NOTICES.jhr")).size(), jhr);
+            EXPECT_EQ(read_file(dir.file("NOTICES.jdt")).size(), jdt);
+            EXPECT_FALSE(std::filesystem::exists(dir.file("TEMPMSG.TMP")));
+        }
+        std::filesystem::remove(dir.file("ZEVOZIVU.LOG"));
+    }
+}
+
+// The record's fsync fails (EIO): no OK, the intent record kept, and the
+// next start completes the change.
+TEST_F(NoticeDurability, FailedRecordSyncIsCompletedAtTheNextStart)
+{
+    std::string log = change_level({"-P", dir.file("USERS.BBS"), "-e", "inject=fsync:error=EIO:when=1"}, "写回失败");
+    if (log.find("fsync") == std::string::npos) GTEST_SKIP() << "strace cannot inject here";
+    EXPECT_EQ(notices_now(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("LEVELINT.1")));
+    EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find("Level of 张伟 not changed: write-back failed, notice 1 posted"),
+              std::string::npos);
+    restart();
+    EXPECT_EQ(level_now(), 99);
+    EXPECT_EQ(notices_now(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1")));
+}
+
+// Node 1 is killed at its first write of USERS.BBS (张伟 50 -> 99, its
+// notice posted); node 2 then changes 张伟 to 60 and back to 50.  Node 1's
+// next start leaves the level node 2 left, and says the intent was
+// superseded.
+TEST_F(NoticeDurability, IntentOfAKilledNodeIsSupersededByLaterChanges)
+{
+    if (!killed_at_first_write("USERS.BBS")) GTEST_SKIP() << "strace cannot kill here";
+    ASSERT_TRUE(std::filesystem::exists(dir.file("LEVELINT.1")));
+    {
+        DoorRun node2;
+        ASSERT_TRUE(node2.start(dir.path(), {"-L", "-USERNAME", "Sysop", "-N", "2"}, DoorSide::Local));
+        ASSERT_TRUE(node2.wait_for_text(MENU, 10000)) << node2.screen().dump();
+        node2.send(DOWN);
+        for (const char *step : {"60", "50"}) {
+            node2.settle(300);
+            node2.send("\r");
+            node2.settle(300);
+            node2.send(std::string(step) + "\r");
+            node2.settle(300);
+            node2.send("back and forth\r");
+            const std::string shown = std::string("===> OK, 通知信号为") + (step[0] == '6' ? "2" : "3");
+            ASSERT_TRUE(node2.wait_until([&] { return node2.screen().row_contains(22, shown); }, 10000))
+                << node2.screen().dump();
+        }
+        node2.send("\x1b");
+        EXPECT_EQ(node2.wait_exit(10000), 0);
+    }
+    ASSERT_EQ(level_now(), 50);
+    restart();
+    EXPECT_EQ(level_now(), 50) << "node 2's level stays";
+    EXPECT_EQ(notices_now(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("LEVELINT.1")));
+    const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_NE(log.find("Level change of 张伟 50 -> 99, notice 1 (6:700/100 "), std::string::npos) << log;
+    EXPECT_NE(log.find("a later notice to the user in the base (notice 3): superseded; dropped"), std::string::npos)
+        << log;
 }
 
 }  // namespace

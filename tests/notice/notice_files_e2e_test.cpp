@@ -84,8 +84,8 @@ protected:
     TempDir dir;
 };
 
-// strace shows every open of a notice file by name: each must be the one
-// that creates it exclusively.  The text posted is the text of TEMPMSG.TMP.
+// strace shows every open of a notice file by name: it must be the one that
+// creates it exclusively.  The text posted is the text of TEMPMSG.TMP.
 TEST_F(NoticeFiles, OpenedByNameOnlyToCreateThem)
 {
     if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -99,7 +99,7 @@ TEST_F(NoticeFiles, OpenedByNameOnlyToCreateThem)
         creates++;
     }
     if (creates == 0) GTEST_SKIP() << "strace cannot trace here: " << read_file(trace).substr(0, 200);
-    EXPECT_EQ(creates, 2) << "one file for TEMPMSG.TMP, one to post from";
+    EXPECT_EQ(creates, 1) << "one file, posted from and then put in place as TEMPMSG.TMP";
     const std::string text = notice_text();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(read_jam_base(dir.file("NOTICES")).at(0).text, jam_text_of_notice_file(text));

@@ -1,0 +1,97 @@
+// The settling of a left intent record on hostile files: the record
+// LEVELINT.1 (any user who can write the door's directory may have put
+// anything there), the user file and the JAM base.  Input: the intent
+// record, USERS.BBS, and the .jhr, .jdt and .jdx files.  Judged first, then
+// settled.  Checks: judging changes no file; the settling changes at most
+// the level of one whole record of the user file (to the intent's new
+// level, when it says it applied it), never its size; the base only cut
+// back to a prefix of each file when it says so, else unchanged but for
+// the base header's counters when it says it repaired them; the intent
+// record removed exactly when it was settled, not left.
+#include "fuzz_support.h"
+
+#include "notice/level_settle.h"
+#include "users/users_bbs.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<std::string> all_files()
+{
+    std::vector<std::string> files;
+    for (const char *name : {"LEVELINT.1", "USERS.BBS", "BASE.jhr", "BASE.jdt", "BASE.jdx"})
+        files.push_back(fuzz_read(name));
+    return files;
+}
+
+bool is_prefix(const std::string &part, const std::string &whole)
+{
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+// The user file as before but for the Security bytes of one whole record.
+bool only_one_level_changed(const std::string &before, const std::string &after, const Settle_Report &r)
+{
+    if (before.size() != after.size()) return false;
+    for (size_t i = 0; i < after.size(); i++) {
+        if (after[i] == before[i]) continue;
+        const size_t record = i / 1016, at = i % 1016;
+        if (r.outcome != SETTLE_APPLIED || (at != 450 && at != 451)) return false;
+        if ((int64_t)record != r.intent.index || (record + 1) * 1016 > after.size()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> parts = fuzz_split(data, size, 5);
+    fuzz_clear_workdir();
+    const char *names[] = {"LEVELINT.1", "USERS.BBS", "BASE.jhr", "BASE.jdt", "BASE.jdx"};
+    for (int i = 0; i < 5; i++) fuzz_write(names[i], parts[i]);
+    snprintf(users_full_path, sizeof users_full_path, "USERS.BBS");
+    FUZZ_CHECK(Open_User_File("USERS.BBS") == 1, "user file not opened");
+    Level_Settings settings;
+    memset(&settings, 0, sizeof settings);
+    snprintf(settings.jam_base, sizeof settings.jam_base, "BASE");
+    settings.node = 1;
+    settings.lock_timeout_ms = 0;
+
+    const std::vector<std::string> before = all_files();
+    Settle_Report judged, settled;
+    const Settle_Outcome outcome = Settle_Intent(1, settings, false, &judged);
+    FUZZ_CHECK(all_files() == before, "judging changed a file");
+    FUZZ_CHECK(Settle_Intent(1, settings, true, &settled) == outcome, "the settling did not do as judged");
+    FUZZ_CHECK_FIELD(settled.intent.name);
+    FUZZ_CHECK_FIELD(settled.intent.msgid);
+    const std::vector<std::string> after = all_files();
+
+    FUZZ_CHECK(only_one_level_changed(before[1], after[1], settled), "the user file changed beyond one level");
+    if (outcome == SETTLE_APPLIED) {
+        const size_t at = (size_t)settled.intent.index * 1016 + 450;
+        FUZZ_CHECK(at + 2 <= after[1].size() && (uint8_t)after[1][at] == settled.intent.new_level &&
+                       after[1][at + 1] == 0,
+                   "applied, but the record does not hold the new level");
+    }
+    for (int i = 2; i < 5; i++) {
+        if (outcome == SETTLE_CUT_BACK) {
+            FUZZ_CHECK(is_prefix(after[i], before[i]), "a cut left more than a prefix");
+        } else if (i == 2 && settled.counters_repaired) {
+            std::string expected = before[i];
+            expected.replace(8, 8, after[i], 8, 8);
+            FUZZ_CHECK(after[i] == expected, "more than the counters of .jhr changed");
+        } else {
+            FUZZ_CHECK(after[i] == before[i], "the base changed");
+        }
+    }
+    bool intent_there = false;
+    fuzz_read("LEVELINT.1", &intent_there);
+    const bool settled_away = outcome != SETTLE_LEFT && outcome != SETTLE_NOTHING;
+    FUZZ_CHECK(settled_away != intent_there, "the intent record kept or removed wrongly");
+    FUZZ_CHECK(settled_away == settled.removed, "the report's removal is not what happened");
+    fclose(ufp);
+    ufp = nullptr;
+    return 0;
+}

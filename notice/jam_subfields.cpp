@@ -1,0 +1,89 @@
+// Header subfields and message identifiers; see jam_subfields.h.
+#include "notice/jam_subfields.h"
+
+#include "notice/file_block.h"
+
+#include <cstring>
+
+const char Jam_Program_Id[] = "VARNO1.1 ";
+static_assert(sizeof Jam_Program_Id - 1 == JAM_PROGRAM_ID_LENGTH);
+
+int Jam_Read_Header(int jhr_fd, int64_t jhr_length, int64_t pos, JAMHDRrecord *header,
+                    uint8_t *subfields, size_t *length)
+{
+    *length = 0;
+    if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof *header > jhr_length) return 0;
+    if (!read_at(jhr_fd, pos, header, sizeof *header)) return 0;
+    if (memcmp(header->Signature, "JAM", 4) != 0) return 0;
+    const int64_t in_file = jhr_length - pos - (int64_t)sizeof *header;
+    const size_t want = header->SubFieldLen < JAM_SUBFIELDS_SIZE ? header->SubFieldLen : JAM_SUBFIELDS_SIZE;
+    if ((int64_t)want > in_file) return 0;
+    if (!read_at(jhr_fd, pos + (int64_t)sizeof *header, subfields, want)) return 0;
+    *length = want;
+    return 1;
+}
+
+int Jam_Subfield(const uint8_t *subfields, size_t length, int32_t type, const uint8_t **data,
+                 size_t *data_length)
+{
+    for (size_t at = 0; at + sizeof(SubHdr) <= length;) {
+        SubHdr head;
+        memcpy(&head, subfields + at, sizeof head);
+        at += sizeof head;
+        const size_t n = (uint32_t)head.MsgLen;
+        if (n > length - at) return 0;
+        if (head.MsgId == type) {
+            *data = subfields + at;
+            *data_length = n;
+            return 1;
+        }
+        at += n;
+    }
+    return 0;
+}
+
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
+{
+    JAMHDRrecord header;
+    uint8_t subfields[JAM_SUBFIELDS_SIZE];
+    size_t length;
+    const uint8_t *data;
+    size_t data_length;
+    if (!Jam_Read_Header(jhr_fd, jhr_length, pos, &header, subfields, &length)) return -1;
+    if (!Jam_Subfield(subfields, length, SUB_MSGID, &data, &data_length) || data_length > cap) return -1;
+    memcpy(id, data, data_length);
+    return (int)data_length;
+}
+
+// The serial of a message identifier "<address> <hex>" of this address, or
+// -1 when data is in another form.
+static int64_t serial_of(const char *data, size_t length, const char *address, size_t addr_len)
+{
+    if (length <= addr_len + 1 || length > addr_len + 9) return -1;
+    if (memcmp(data, address, addr_len) != 0 || data[addr_len] != ' ') return -1;
+    int64_t serial = 0;
+    for (size_t i = addr_len + 1; i < length; i++) {
+        char c = data[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        serial = serial * 16 + digit;
+    }
+    return serial;
+}
+
+// "No header" records and damaged headers are passed.
+uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, const char *address,
+                        size_t addr_len)
+{
+    const int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
+    for (int64_t k = records - 1; k >= stop; k--) {
+        JDXStru entry;
+        char id[JAM_SUBFIELDS_SIZE];
+        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
+        const int length = Jam_Header_Msgid(base->jhr_fd, base->length.jhr, (uint32_t)entry.HdrOfs, id, sizeof id);
+        const int64_t serial = length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
+        if (serial < 0) continue;
+        return serial >= now && serial < UINT32_MAX ? (uint32_t)serial + 1 : now;
+    }
+    return now;
+}

@@ -1,0 +1,58 @@
+// The subfields of a JAM message header as the door reads and writes them:
+// their types, this door's program identifier, a header read with its
+// subfields (every length checked against the file), one subfield looked
+// up, and the serial of a new message identifier.
+#pragma once
+
+#include "notice/jam.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum SubfieldType : int32_t {
+    SUB_OADDRESS = 0,
+    SUB_DADDRESS = 1,
+    SUB_SENDERNAME = 2,
+    SUB_RECEIVERNAME = 3,
+    SUB_MSGID = 4,
+    SUB_SUBJECT = 6,
+    SUB_PID = 7,
+    SUB_FTSKLUDGE = 2000,
+};
+
+// The program identifier every notice of this door carries ("VARNO1.1 ",
+// the last byte a space).
+extern const char Jam_Program_Id[];
+constexpr size_t JAM_PROGRAM_ID_LENGTH = 9;
+
+// How many of the base's last index records the serial and the check of
+// the texts look at, so a post costs the same however large the base grows.
+constexpr int64_t JAM_SERIAL_LOOKBACK = 256;
+
+// Reads the header at byte pos of an open .jhr file of jhr_length bytes and
+// the first JAM_SUBFIELDS_SIZE bytes of its subfields into subfields
+// (*length gets their count).  1 when a whole header signed "JAM" is there
+// and its subfields, as far as read, lie within the file.
+int Jam_Read_Header(int jhr_fd, int64_t jhr_length, int64_t pos, JAMHDRrecord *header,
+                    uint8_t *subfields, size_t *length);
+// The data of the first subfield of type among length bytes of subfields:
+// *data and *data_length, and 1; 0 when there is none or the subfields do
+// not hold together before it.
+int Jam_Subfield(const uint8_t *subfields, size_t length, int32_t type, const uint8_t **data,
+                 size_t *data_length);
+
+// The serial for a new message identifier of this address in base (the
+// lock held, measured): the clock reading now, or one more than the newest
+// serial of this address among the last JAM_SERIAL_LOOKBACK of the records
+// index records when that is not below it.  Several posts in one second,
+// and a clock set back (the local clock goes back an hour every autumn),
+// therefore still give distinct identifiers.
+uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, const char *address,
+                        size_t addr_len);
+
+// The MSGID subfield of the header at byte pos of an open .jhr file of
+// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
+// added) and their count returned, or -1 when no whole header is there, it
+// has no identifier among its first 2048 bytes of subfields, or the
+// identifier is longer than cap.  Every length is checked against the file.
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);

@@ -1,0 +1,60 @@
+// The settling of an intent record (level_intent.h) that a killed run
+// left, at the next start of the door on its node, with the same handle
+// on the base and the same steps as the change itself, under the base's
+// lock.  Its notice in the base, the newest of this door's notices to the
+// user, and the record still that user's at the old level: the new level
+// is written.  Its notice not in the base: the change never happened, and
+// what the post wrote of it at the ends of .jhr and .jdt is cut off when
+// nothing follows it.  A later notice to the user: a later change, so the
+// intent is superseded.  Anything else is logged and left for the sysop.
+// Finding its notice also brings the base header's ActiveMsgs in line
+// with the index.  A tool can run it, or only judge it (nothing written).
+#pragma once
+
+#include "notice/level_intent.h"
+#include "notice/notice_settings.h"
+
+#include <cstdint>
+
+enum Settle_Outcome {
+    SETTLE_NOTHING,        // no intent record
+    SETTLE_APPLIED,        // the new level written
+    SETTLE_ALREADY_DONE,   // the record already at the new level; dropped
+    SETTLE_SUPERSEDED,     // a later notice to the user in the base; dropped
+    SETTLE_DROPPED,        // its notice not in the base: the change never happened
+    SETTLE_CUT_BACK,       // the same, and its post's bytes cut from .jhr and .jdt
+    SETTLE_LEFT,           // logged and left (why says why)
+};
+
+enum Settle_Left {
+    LEFT_NOT_LEFT,
+    LEFT_FOREIGN,          // not an intent record of this door
+    LEFT_LINKED,           // another name is linked to it
+    LEFT_OTHER_FILES,      // it names another base or user file
+    LEFT_BASE_UNUSABLE,    // the base cannot be opened, or its lock was not had
+    LEFT_BASE_DAMAGED,     // the base cannot be read
+    LEFT_NOT_ITS_NOTICE,   // the message with its MSGID is to another user
+    LEFT_TOO_OLD,          // written more than a minute before its notice
+    LEFT_RECORD_CHANGED,   // the record no longer holds that user at the old level
+    LEFT_WRITE_FAILED,     // the record or the cut could not be written
+};
+
+struct Settle_Report {
+    Settle_Outcome outcome;
+    Settle_Left why;
+    LevelIntent intent;
+    bool counters_repaired;          // ActiveMsgs did not agree with the index
+    uint32_t active_was, active_now; // ActiveMsgs before, and as the index counts
+    int32_t later_notice;            // the later notice that superseded it, or -1
+    bool removed;                    // the intent record is gone (a failed removal is logged)
+};
+
+// Settles node's intent record (LEVELINT.<node> in the current directory)
+// against the base and user file of settings (ufp open).  With apply
+// false nothing is written, removed or logged: the report says what would
+// be done.  Returns the report's outcome.
+Settle_Outcome Settle_Intent(int node, const Level_Settings &settings, bool apply, Settle_Report *report);
+// At start-up, with ufp open and the log too: settles the intent record
+// this node left, with the door's settings, and when that writes the
+// operator's own record, the level his call hands back follows it.
+void Level_Intent_Settle(void);
