@@ -168,10 +168,24 @@ void ODLogEnable(void);
 
 // ---- paths ----
 // DOS paths as boards write them (C:\RA\NODE1\DOOR.SYS) turned into paths
-// this system can open: a leading drive letter is dropped and backslashes
-// become separators.  Writes the native form of path into out (capacity
-// bytes).  Returns false, leaving out empty, when the result does not fit.
+// this system can open: a leading drive letter is dropped, backslashes
+// become separators, and each part (directory or file) that is not there
+// as written is matched without regard to the case of its ASCII letters,
+// as DOS would (c:\ra\users.bbs finds /ra/USERS.BBS; a part found in no
+// case stays as written).  Writes the native form of path into out
+// (capacity bytes).  Returns false, leaving out empty, when the result does
+// not fit.
 bool dos_path(const char *path, char *out, size_t capacity);
+// The same for the stem of files that share it (a JAM base "notices" whose
+// files are NOTICES.jhr, .jdt and .jdx): its last part is matched as the
+// stem of the entry stem + extension, the extension as written.
+bool dos_stem_path(const char *path, const char *extension, char *out, size_t capacity);
+
+// Whether this process can make and remove a file in directory dir (null
+// or "": the current directory).  When not, why (capacity bytes) names the
+// directory, made absolute, and the cause: "/bbs/doors/zevozivu: Permission
+// denied".  A hidden file .write-check.xxxxxx is made and removed at once.
+bool od_dir_writable(const char *dir, char *why, size_t capacity);
 
 // ---- outside text ----
 // Outside text (names from the user file and the drop file, typed reasons,
@@ -277,5 +291,22 @@ FILE *od_fopen_text(const char *path);
 // keeps it in a file or pipe, standard output say why, and refusal (cap
 // bytes) says it for the local screen, naming the file, its owner and mode
 // and what to change.
-FILE *od_fopen_settings(const char *path, char *refusal, size_t cap);
+// With other given, a list that must fail closed is given in every way it
+// reads: a file that FileCharset auto finds valid both as UTF-8 and as
+// GB2312, with no byte-order mark, in its GB2312 reading (returned) and its
+// UTF-8 one converted in *other (null otherwise), the log saying so once.
+FILE *od_fopen_settings(const char *path, char *refusal, size_t cap, FILE **other = nullptr);
+// How the sysop's text file at path reads under FileCharset.
+constexpr int OD_TEXT_UNREADABLE = -1;
+constexpr int OD_TEXT_GB2312 = 0;
+constexpr int OD_TEXT_UTF8 = 1;
+constexpr int OD_TEXT_BOTH = 2;   // valid both ways, no byte-order mark (auto)
+int od_text_file_reading(const char *path);
 bool od_log_write(const char *text);
+// A start-up note for the sysop, after od_init: something the program
+// checked at start and found wrong, but goes on without.  One line
+// (ASCII), written to the log, printed on standard output when the board
+// keeps it in a file or pipe, and shown on the local console alone (never
+// on the caller's line) when the program first waits for a key, each note
+// on a row of its own from row 23 up.
+void od_startup_note(const char *text);

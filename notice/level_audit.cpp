@@ -94,6 +94,11 @@ void Audit_Base_Unusable(const char *name, const char *why)
     not_changed(name, "notice base not usable, ", why);
 }
 
+void Audit_Dir_Unwritable(const char *name, const char *why)
+{
+    not_changed(name, "door directory not writable, ", why);
+}
+
 void Audit_Not_Changed(const char *name, Audit_Failure why)
 {
     not_changed(name, failure_text(why), "");

@@ -8,6 +8,7 @@
 #include "notice/level_change.h"
 
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
 #include "notice/level_write.h"
@@ -131,6 +132,15 @@ static void show_protected(int row)
 
 /* ==== The flow ==== */
 
+// A change refused before the level is asked: text on row 22, for two
+// seconds.
+static void show_refusal(const char *text)
+{
+    od_set_attrib(EDIT_DONE_ATTR);
+    Show_Result_Alone(text);
+    od_sleep(PAUSE_MS);
+}
+
 // Asks the reason for a notice at row 22 into reason (REASON_TEXT_SIZE
 // bytes).  The prompt blanks the whole row, so nothing of an earlier result
 // stays behind it.  ESC leaves the reason empty; the flow goes on.
@@ -154,13 +164,18 @@ void Change_User_Level(bool from_search, int32_t offset)
     bool own = strncmp((const char *)My_Users.Name, od_control.user_name,
                        sizeof od_control.user_name) == 0;
     // Another user's change needs its notice: with a base that cannot take
-    // one, the sysop is told before he types a level and a reason.
+    // one, or a door directory that cannot take the notice's files, the
+    // sysop is told before he types a level and a reason.
     char why[JAM_CHECK_TEXT_SIZE];
     if (!own && !Notice_Base_Usable(why)) {
         Audit_Base_Unusable((const char *)My_Users.Name, why);
-        od_set_attrib(EDIT_DONE_ATTR);
-        Show_Result_Alone(Base_Unusable_Text);
-        od_sleep(PAUSE_MS);
+        show_refusal(Base_Unusable_Text);
+        return;
+    }
+    char dir_why[DOOR_DIR_TEXT_SIZE];
+    if (!own && !Door_Dir_Writable(dir_why)) {
+        Audit_Dir_Unwritable((const char *)My_Users.Name, dir_why);
+        show_refusal(Dir_Unwritable_Text);
         return;
     }
     Show_User_Record();

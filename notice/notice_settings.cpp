@@ -11,6 +11,12 @@ char JamName[JAM_NAME_SIZE];
 char Origin[ORIGIN_SIZE];
 char Address[ADDRESS_SIZE];
 
+bool Notice_Base_Path(char *out, size_t capacity)
+{
+    // "notices" finds NOTICES.jhr, .jdt and .jdx, as DOS would.
+    return dos_stem_path(JamName, ".jhr", out, capacity);
+}
+
 int Door_Level_Settings(Level_Settings *settings)
 {
     memset(settings, 0, sizeof *settings);
@@ -19,7 +25,7 @@ int Door_Level_Settings(Level_Settings *settings)
     snprintf(settings->address, sizeof settings->address, "%s", Address);
     settings->node = od_control.od_node;
     settings->lock_timeout_ms = JAM_LOCK_TIMEOUT_MS;
-    if (dos_path(JamName, settings->jam_base, sizeof settings->jam_base)) return 1;
+    if (Notice_Base_Path(settings->jam_base, sizeof settings->jam_base)) return 1;
     settings->jam_base[0] = 0;
     return 0;
 }

@@ -6,6 +6,7 @@
 // can run the same change with settings of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int JAM_NAME_SIZE = 80;
@@ -16,6 +17,11 @@ constexpr int BOARD_NAME_SIZE = 40;
 extern char JamName[JAM_NAME_SIZE];
 extern char Origin[ORIGIN_SIZE];
 extern char Address[ADDRESS_SIZE];
+
+// The base's path (JamName, a board's DOS form turned into this system's,
+// every part matched on disk without regard to case, the last as the stem
+// of the .jhr file) into out; false, out empty, when it does not fit.
+bool Notice_Base_Path(char *out, size_t capacity);
 
 // What a level change needs besides the record and who changes it: the
 // notice base, the texts of the notice's Origin line, the node whose
@@ -31,7 +37,7 @@ struct Level_Settings {
     void (*lock_waiting)(void);       // called once before a wait for the lock; null: none
 };
 
-// The door's own: JamName (a board's DOS form turned into this system's),
+// The door's own: JamName (as Notice_Base_Path gives it),
 // the board's name from the drop file, Origin, Address, the call's node,
 // the board's lock timeout and no report of a wait.  0 when JamName does
 // not fit (jam_base is then empty, and no base opens).

@@ -1,16 +1,16 @@
 // The level history window over the page table (rows 3 to 20, columns 1 to
-// 57): a title row naming the user and the page, then one notice a row,
-// newest first: when it was written, the levels, the operator and the
-// reason.  A huge index is read with the kit's watch running between its
-// chunks, its progress shown after half a second, ESC stopping it.
-// Everything shown comes from the user file and the notice base, which
-// other programs write, so it is filtered: only printable ASCII and whole
-// GB2312 characters reach the screens.
+// 59, the table's whole width with its bar): a title row naming the user and
+// the page, then one notice a row, newest first: when it was written, the
+// levels, the operator and the reason.  A huge index is read with the kit's
+// watch running between its chunks, its progress shown after half a second,
+// ESC stopping it.  Everything shown comes from the user file and the
+// notice base, which other programs write, so it is filtered: only
+// printable ASCII and whole GB2312 characters reach the screens.
 #include "shell/history_window.h"
 
 #include "kit/odkit.h"
 #include "notice/level_history.h"
-#include "notice/notice_base.h"
+#include "notice/notice_settings.h"
 #include "users/gb_text.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
@@ -19,7 +19,7 @@
 #include <cstring>
 #include <ctime>
 
-constexpr int WINDOW_WIDTH = 57;          // columns 1 to 57
+constexpr int WINDOW_WIDTH = 59;          // columns 1 to 59, as the table's lines
 constexpr int ENTRY_ROWS = PAGE_ROWS - 1; // rows 4 to 20, under the title
 constexpr size_t DATE_SIZE = 64;          // "2026-12-24 20:09", 16 columns
 constexpr size_t OPERATOR_WIDTH = 10;

@@ -3,6 +3,7 @@
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
 #include "kit/odkit.h"
+#include "notice/door_dir.h"
 #include "notice/level_intent.h"
 #include "notice/level_settle.h"
 #include "notice/notice_base.h"
@@ -28,7 +29,8 @@ constexpr size_t REFUSAL_SIZE = 768;
 
 // One line under the open-failure message for the sysop: the user file as
 // it was tried (the board's DOS path in this system's form), from which
-// directory, and why it failed, so that he sees what to mend.  It names the
+// directory, and why it failed, so that he sees what to mend; or, when no
+// door.cfg was found, that.  It names the
 // board's files, so it goes to the local screen and the log, never to the
 // caller's line.
 static void Show_User_File_Tried(int error)
@@ -36,9 +38,9 @@ static void Show_User_File_Tried(int error)
     if (!users_full_path[0]) {
         if (const char *dir = od_config_missing_dir()) {
             // The start directory is the board's: the sysop's screen only.
-            char shown[CWD_SIZE + 64], logged[CWD_SIZE + 64];
-            snprintf(shown, sizeof shown, "\r\n用户文件: 没有找到配置文件 door.cfg (在 %s 中找过)", dir);
-            snprintf(logged, sizeof logged, "User file: no configuration file door.cfg (looked in %s)", dir);
+            char shown[CWD_SIZE + 96], logged[CWD_SIZE + 96];
+            snprintf(shown, sizeof shown, "\r\n配置文件: 没有找到 door.cfg (在 %s 中找过), 没有用户文件", dir);
+            snprintf(logged, sizeof logged, "Configuration file: no door.cfg (looked in %s), so no user file", dir);
             od_disp_local(shown);
             od_log_write(logged);
         } else {
@@ -102,7 +104,7 @@ int main(int argc, char *argv[])
     Level_Intent_Settle();
     Remove_Stray_Notice_Files();
     char refusal[REFUSAL_SIZE];
-    nfp = od_fopen_settings("NOEDIT.TXT", refusal, sizeof refusal);
+    Open_No_Edit_List(refusal, sizeof refusal);
     if (refusal[0]) {
         Show_Protected_List_Refused(refusal);
         return 0;
@@ -119,6 +121,7 @@ int main(int argc, char *argv[])
     Cur_NO = 0;
     Out_Hot();
     Check_Notice_Base_At_Start();
+    Check_Door_Dir_At_Start();
 
     Command_Loop();
     return 0;

@@ -1,12 +1,16 @@
 // The protected-user list NOEDIT.TXT: one name per line; a user whose name
-// equals a line (ASCII letters folded) cannot be changed.
+// equals a line (ASCII letters folded) cannot be changed.  A list that reads
+// both as GB2312 and as UTF-8 is asked in both readings, so that a name
+// saved in UTF-8 keeps its protection when its bytes also pair into GB2312.
 #include "users/noedit.h"
 
+#include "kit/odkit.h"
 #include "users/search.h"
 
 #include <cstring>
 
 FILE *nfp;
+FILE *nfp_other;
 
 constexpr int LINE_SIZE = 80;        // 79 bytes of a line and its end byte
 constexpr int NAME_COPY_SIZE = 40;   // the name looked up, folded
@@ -57,24 +61,35 @@ int Read_A_Line(FILE *f, char *Line)
     }
 }
 
-int Find_NO_Edit(const char *id)
+void Open_No_Edit_List(char *refusal, size_t cap)
+{
+    nfp = od_fopen_settings("NOEDIT.TXT", refusal, cap, &nfp_other);
+}
+
+// 1 when a line of the stream f equals the folded name temp_id.
+static int List_Holds(FILE *f, const char *temp_id)
 {
     char Line[LINE_SIZE];
-    char temp_id[NAME_COPY_SIZE];
-    size_t length = strnlen(id, sizeof temp_id - 1);
-    memcpy(temp_id, id, length);
-    temp_id[length] = 0;
-    Fold_Ascii(temp_id);
-    if (!nfp) return 0;
-    rewind(nfp);
+    if (!f) return 0;
+    rewind(f);
     for (;;) {
-        int n = Read_A_Line(nfp, Line);
+        int n = Read_A_Line(f, Line);
         if (n < 0) return 0;
         if (n > 0) {
             Line[n - 1] = 0;
             Fold_Ascii(Line);
             if (strcmp(Line, temp_id) == 0) return 1;
         }
-        if (feof(nfp)) return 0;
+        if (feof(f)) return 0;
     }
+}
+
+int Find_NO_Edit(const char *id)
+{
+    char temp_id[NAME_COPY_SIZE];
+    size_t length = strnlen(id, sizeof temp_id - 1);
+    memcpy(temp_id, id, length);
+    temp_id[length] = 0;
+    Fold_Ascii(temp_id);
+    return List_Holds(nfp, temp_id) || List_Holds(nfp_other, temp_id);
 }

@@ -91,6 +91,10 @@ static const char help_list[] =
     " -LOCATION x      - Location from which user is calling.\n"
     " -?, -H or -HELP  - Displays command-line help and exits.\n";
 
+// After the standard list: the option this kit adds to it.
+static const char help_added[] =
+    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n";
+
 /* Which option an argument names, or OPT_NONE when it is not an option or
  * its name is not in the table. */
 static Option classify(const char *arg)
@@ -118,8 +122,12 @@ static void append_text(char *dest, size_t size, const char *text)
 [[noreturn]] static void print_help(void)
 {
     fputs(help_heading, stdout);
-    fputs(od_control.od_cmd_line_help ? od_control.od_cmd_line_help : help_list,
-          stdout);
+    if (od_control.od_cmd_line_help) {
+        fputs(od_control.od_cmd_line_help, stdout);
+    } else {
+        fputs(help_list, stdout);
+        fputs(help_added, stdout);
+    }
     fflush(stdout);
     exit(1);
 }

@@ -77,9 +77,12 @@ bool drop_load_lines(const char *path, bool door_sys)
     fclose(fp);
     // raw keeps the file's own bytes, so the lines the door does not change
     // go back exactly as they were in either charset.
-    dropfile_read_utf8 = file_charset_is_utf8(drop_text.raw, drop_text.raw_length, file_charset_setting());
+    const FileReading reading =
+        file_charset_reading(drop_text.raw, drop_text.raw_length, file_charset_setting());
+    dropfile_read_utf8 = reading == FILE_READS_UTF8;
     dropfile_read_bom = dropfile_read_utf8 && file_charset_has_bom(drop_text.raw, drop_text.raw_length);
     if (dropfile_read_utf8 && file_charset_setting() == FILE_CHARSET_AUTO) file_charset_note_utf8(path);
+    if (reading == FILE_READS_BOTH) file_charset_note_both(path, false);
     number_lines(door_sys);
     return true;
 }

@@ -79,20 +79,36 @@ bool valid_gb2312(const char *data, size_t length)
 
 // Files that auto took as UTF-8 before the log was open; written to it by
 // file_charset_log_notes.
-constexpr int NOTES_MAX = 4;
-constexpr size_t NOTE_SIZE = 160;
+constexpr int NOTES_MAX = 8;
+constexpr size_t NOTE_SIZE = 320;
 char notes[NOTES_MAX][NOTE_SIZE];
 int note_count;
 
 }  // namespace
+
+// Writes note to the log, or holds it until the log is open.
+static void log_or_hold(const char *note)
+{
+    if (od_log_write(note)) return;
+    if (note_count < NOTES_MAX) snprintf(notes[note_count++], NOTE_SIZE, "%s", note);
+}
 
 void file_charset_note_utf8(const char *name)
 {
     if (!name) return;
     char note[NOTE_SIZE];
     snprintf(note, sizeof note, "%s read as UTF-8 (FileCharset auto)", name);
-    if (od_log_write(note)) return;
-    if (note_count < NOTES_MAX) memcpy(notes[note_count++], note, sizeof note);
+    log_or_hold(note);
+}
+
+void file_charset_note_both(const char *name, bool both_used)
+{
+    if (!name) return;
+    char note[NOTE_SIZE];
+    snprintf(note, sizeof note,
+             "%s reads both as GB2312 and as UTF-8: %s (add a byte-order mark, or set FileCharset)",
+             name, both_used ? "both readings used" : "read as GB2312");
+    log_or_hold(note);
 }
 
 namespace {
@@ -155,12 +171,18 @@ bool file_charset_parse(const char *name, FileCharset *out)
 void file_charset_set(FileCharset charset) { setting = charset; }
 FileCharset file_charset_setting(void) { return setting; }
 
+FileReading file_charset_reading(const char *data, size_t length, FileCharset forced)
+{
+    if (forced == FILE_CHARSET_UTF8) return FILE_READS_UTF8;
+    if (forced == FILE_CHARSET_GB2312) return FILE_READS_GB2312;
+    if (has_bom(data, length)) return FILE_READS_UTF8;
+    if (!valid_utf8_with_high_bytes(data, length)) return FILE_READS_GB2312;
+    return valid_gb2312(data, length) ? FILE_READS_BOTH : FILE_READS_UTF8;
+}
+
 bool file_charset_is_utf8(const char *data, size_t length, FileCharset forced)
 {
-    if (forced == FILE_CHARSET_UTF8) return true;
-    if (forced == FILE_CHARSET_GB2312) return false;
-    return has_bom(data, length) ||
-           (valid_utf8_with_high_bytes(data, length) && !valid_gb2312(data, length));
+    return file_charset_reading(data, length, forced) == FILE_READS_UTF8;
 }
 
 std::string file_charset_utf8_to_gb(const char *data, size_t length)
@@ -214,37 +236,97 @@ void file_charset_log_notes(void)
     note_count = 0;
 }
 
+namespace {
+
+// The whole text of f (rewound after), the setting that holds for it and
+// how it reads; false when it cannot be read whole.
+bool read_and_judge(FILE *f, bool config_file, std::string &text, FileCharset *forced,
+                    FileReading *reading)
+{
+    const bool whole = read_whole(f, text);
+    rewind(f);
+    if (!whole) return false;
+    *forced = setting;
+    if (config_file) {
+        const FileCharset own = config_own_setting(text.data(), text.size());
+        if (own != FILE_CHARSET_AUTO) *forced = own;
+    }
+    *reading = file_charset_reading(text.data(), text.size(), *forced);
+    return true;
+}
+
+// A temporary stream holding the UTF-8 text converted to GB2312, or null
+// when there is no room for it.
+FILE *converted_copy(const std::string &text)
+{
+    const std::string gb = file_charset_utf8_to_gb(text.data(), text.size());
+    FILE *converted = tmpfile();
+    if (!converted) return nullptr;
+    if (fwrite(gb.data(), 1, gb.size(), converted) != gb.size()) {
+        fclose(converted);
+        return nullptr;
+    }
+    rewind(converted);
+    return converted;
+}
+
+}  // namespace
+
 FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8, bool *had_bom)
 {
     if (was_utf8) *was_utf8 = false;
     if (had_bom) *had_bom = false;
     if (!f) return nullptr;
     std::string text;
-    const bool whole = read_whole(f, text);
-    rewind(f);
-    if (!whole) return f;
-    FileCharset forced = setting;
-    if (config_file) {
-        const FileCharset own = config_own_setting(text.data(), text.size());
-        if (own != FILE_CHARSET_AUTO) forced = own;
-    }
-    if (!file_charset_is_utf8(text.data(), text.size(), forced)) return f;
+    FileCharset forced;
+    FileReading reading;
+    if (!read_and_judge(f, config_file, text, &forced, &reading)) return f;
+    if (reading == FILE_READS_BOTH) file_charset_note_both(name, false);
+    if (reading != FILE_READS_UTF8) return f;
     if (forced == FILE_CHARSET_AUTO) file_charset_note_utf8(name);
-    const std::string gb = file_charset_utf8_to_gb(text.data(), text.size());
-    FILE *converted = tmpfile();
+    FILE *converted = converted_copy(text);
     if (!converted) return f;   // no room for the copy: read it as it stands
-    if (fwrite(gb.data(), 1, gb.size(), converted) != gb.size()) {
-        fclose(converted);
-        return f;
-    }
-    rewind(converted);
     fclose(f);
     if (was_utf8) *was_utf8 = true;
     if (had_bom) *had_bom = has_bom(text.data(), text.size());
     return converted;
 }
 
+FILE *file_charset_open_both(FILE *f, const char *name, FILE **other)
+{
+    *other = nullptr;
+    if (!f) return nullptr;
+    std::string text;
+    FileCharset forced;
+    FileReading reading;
+    if (!read_and_judge(f, false, text, &forced, &reading) || reading != FILE_READS_BOTH)
+        return file_charset_open_as_gb(f, name, false);
+    *other = converted_copy(text);
+    file_charset_note_both(name, *other != nullptr);
+    return f;
+}
+
+bool file_charset_file_reading(const char *path, bool config_file, FileReading *reading)
+{
+    FILE *f = path ? fopen(path, "r") : nullptr;
+    if (!f) return false;
+    std::string text;
+    FileCharset forced;
+    const bool read = read_and_judge(f, config_file, text, &forced, reading);
+    fclose(f);
+    return read;
+}
+
 FILE *od_fopen_text(const char *path)
 {
     return path ? file_charset_open_as_gb(fopen(path, "r"), path, false) : nullptr;
+}
+
+int od_text_file_reading(const char *path)
+{
+    FileReading reading;
+    if (!file_charset_file_reading(path, false, &reading)) return OD_TEXT_UNREADABLE;
+    return reading == FILE_READS_BOTH  ? OD_TEXT_BOTH
+           : reading == FILE_READS_UTF8 ? OD_TEXT_UTF8
+                                        : OD_TEXT_GB2312;
 }

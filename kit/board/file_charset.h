@@ -4,9 +4,11 @@
 // UTF-8 when it starts with a byte-order mark, or when it is valid UTF-8
 // with bytes above 127 and is not valid GB2312 (930 GB2312 characters are
 // also valid two-byte UTF-8, so a short GB2312 text often is both: it stays
-// GB2312).  Each file auto takes as UTF-8 is named in the log.  The
-// FileCharset keyword forces either.  Owns the setting and whether the drop
-// file was read as UTF-8.
+// GB2312).  Each file auto takes as UTF-8 is named in the log, and so is
+// each that reads both ways (valid UTF-8 and valid GB2312, no mark): such a
+// file is read as GB2312, except where a caller asks for both readings (the
+// protected-user list, which fails closed).  The FileCharset keyword forces
+// either.  Owns the setting and whether the drop file was read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,17 @@ FileCharset file_charset_setting(void);
 constexpr size_t UTF8_BOM_LENGTH = 3;
 bool file_charset_has_bom(const char *data, size_t length);
 
-// True when data is to be read as UTF-8 under the setting.
+// How data reads under the setting: auto gives FILE_READS_BOTH to a text
+// that is valid UTF-8 with bytes above 127 and valid GB2312 too, and has no
+// byte-order mark.
+enum FileReading {
+    FILE_READS_GB2312 = 0,
+    FILE_READS_UTF8 = 1,
+    FILE_READS_BOTH = 2,
+};
+FileReading file_charset_reading(const char *data, size_t length, FileCharset setting);
+// True when data is to be read as UTF-8 under the setting (one that reads
+// both ways is read as GB2312).
 bool file_charset_is_utf8(const char *data, size_t length, FileCharset setting);
 // UTF-8 text to GB2312 (a byte-order mark at the start left out).  A
 // character without a GB2312 form becomes "?".
@@ -47,10 +59,21 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length);
 // had_bom, when given, says whether it started with a byte-order mark.
 FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8 = nullptr,
                               bool *had_bom = nullptr);
+// As file_charset_open_as_gb, but a file that reads both ways gives both
+// readings: the GB2312 one returned and the UTF-8 one, converted, in *other
+// (null otherwise, or when there is no room for the copy).
+FILE *file_charset_open_both(FILE *f, const char *name, FILE **other);
+// How the file at path reads under the current setting (door.cfg's own
+// FileCharset line counting for it when config_file); false when it cannot
+// be read whole.
+bool file_charset_file_reading(const char *path, bool config_file, FileReading *reading);
 
 // Logs that auto took the file name as UTF-8; held until the log opens
 // when it is not open yet.
 void file_charset_note_utf8(const char *name);
+// Logs that the file name reads both as GB2312 and as UTF-8 and how it was
+// taken (both_used: both readings, else GB2312); held like the above.
+void file_charset_note_both(const char *name, bool both_used);
 // Writes the held lines once the log is open.
 void file_charset_log_notes(void);
 

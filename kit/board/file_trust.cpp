@@ -100,9 +100,10 @@ void file_trust_refuse_start(const char *note)
     startup_fail("A settings file that others may write is not used.", note);
 }
 
-FILE *od_fopen_settings(const char *path, char *refusal, size_t cap)
+FILE *od_fopen_settings(const char *path, char *refusal, size_t cap, FILE **other)
 {
     if (cap > 0) refusal[0] = 0;
+    if (other) *other = nullptr;
     if (!path) return nullptr;
     // Nothing waits on a FIFO in the file's place: it is refused below.
     const int fd = read_open_nowait(path);
@@ -115,5 +116,6 @@ FILE *od_fopen_settings(const char *path, char *refusal, size_t cap)
         if (cap > 0) safe_text_copy(refusal, cap, note);
         return nullptr;
     }
+    if (other) return file_charset_open_both(read_stream(fd), path, other);
     return file_charset_open_as_gb(read_stream(fd), path, false);
 }

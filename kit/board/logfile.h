@@ -24,6 +24,11 @@ void log_start_failure(const char *text);
 // or null when it was opened or logging is off.
 constexpr size_t LOG_FAILURE_NOTE_SIZE = 320;
 const char *log_open_failure(void);
+// A start that fails before the log is open: appends one entry line to the
+// log the configuration names ("Start failed on <day> <date>: <message>
+// <detail>"), when the program keeps a log and it is not disabled.  The
+// file is opened as log_open opens it (a regular file only) and closed.
+void log_start_failure(const char *message, const char *detail);
 // Writes the closing entry (index into od_control.od_logfile_messages, or -1
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
 // Nothing more is written in this run.

@@ -2,9 +2,11 @@
 #include "kit/board/startup_report.h"
 
 #include "kit/board/cmdline.h"
+#include "kit/board/logfile.h"
 #include "kit/line/charset.h"
 #include "kit/line/device_identity.h"
 #include "kit/line/line.h"
+#include "kit/line/line_connect.h"
 #include "kit/odkit.h"
 
 #include <cstdio>
@@ -54,8 +56,23 @@ void startup_detail_add(char *detail, const char *text, const char *text2, const
     detail[used] = 0;
 }
 
+// The report as one line of the log: "Start failed: <message> <detail>",
+// the message's own line end dropped and any other line end a blank.
+static void log_report(const char *message, const char *detail)
+{
+    size_t length = strlen(message);
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) length--;
+    char text[STARTUP_DETAIL_SIZE * 2];   // cut where it ends
+    snprintf(text, sizeof text, "Start failed: %.*s%s%s", (int)length, message, detail ? " " : "",
+             detail ? detail : "");
+    for (char *p = text; *p; p++)
+        if (*p == '\r' || *p == '\n') *p = ' ';
+    log_start_failure(text);
+}
+
 void startup_fail(const char *message, const char *detail)
 {
+    log_report(message, detail);
     print_program_name();
     printf(": %s\n", message);
     if (detail) printf("%s\n", detail);
@@ -66,6 +83,26 @@ void startup_fail(const char *message, const char *detail)
         printf("Use the -HELP command line option for help, or -LOCAL for local mode.\n");
     fflush(stdout);
     exit(od_control.od_errorlevel[1]);
+}
+
+void startup_fail_line(int error, int16_t port)
+{
+    static const char Tcp_Prefix[] = "tcp:";
+    char device[STARTUP_DETAIL_SIZE / 2];
+    line_device_name(port, device, sizeof device);
+    const char *cause = line_connect_error_text(error);
+    char message[STARTUP_DETAIL_SIZE];
+    if (strncmp(device, Tcp_Prefix, sizeof Tcp_Prefix - 1) == 0) {
+        message[0] = 0;
+        startup_detail_add(message, "Unable to connect the TCP line to ", device + sizeof Tcp_Prefix - 1,
+                           " (DOOR_SERIAL): ");
+        startup_detail_add(message, cause, ".");
+        startup_fail(message);
+    }
+    char detail[STARTUP_DETAIL_SIZE] = "";
+    startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
+    startup_detail_add(detail, cause);
+    startup_fail("Unable to access serial port, cannot continue.\n", detail);
 }
 
 void startup_note(const char *text)

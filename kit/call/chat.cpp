@@ -7,6 +7,7 @@
 #include "kit/call/chat.h"
 
 #include "kit/line/charset.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
 #include "kit/call/takeover.h"
@@ -184,11 +185,13 @@ void chat_start(void)
 {
     takeover_screen_save(&door_screen);
     takeover_log(LOG_CHAT_START);
+    cursor_rest_hold();   // the cursor shows where the next character goes
     begin();
 }
 
 void chat_finish(void)
 {
+    cursor_rest_release();
     takeover_log(LOG_CHAT_END);
     takeover_screen_restore(&door_screen);
 }

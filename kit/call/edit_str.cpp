@@ -3,9 +3,13 @@
 // other format character takes any printable ASCII character.  A GB2312
 // character takes two positions and is entered, moved over and erased as
 // one.  The text is edited in a copy; the caller's buffer is written only
-// when the text is accepted, so a cancelled edit leaves it as it was.
+// when the text is accepted, so a cancelled edit leaves it as it was.  A key
+// redraws only the positions it changed, so a character typed at the end of
+// the text costs that character on the line, and the cursor stays in the
+// field between keys.
 #include "kit/line/charset.h"
 #include "kit/odkit.h"
+#include "kit/screen/cursor_rest.h"
 
 #include <cstring>
 
@@ -25,6 +29,7 @@ struct EditField {
     char text[FIELD_MAX + 1];
     int used;                    // bytes (= positions) in text
     int cursor;                  // byte offset of the insertion point
+    char shown[FIELD_MAX];       // what each position shows on the screens
 };
 
 /* ==== Characters of the text ==== */
@@ -98,19 +103,52 @@ static void place_cursor(const EditField &f)
     od_set_cursor(f.row, c);
 }
 
-// Redraws the field from offset from: the text, then fill for the empty
-// positions.
-static void draw(const EditField &f, int from, uint8_t attr, char fill)
+// The first and the last position of the character that covers position
+// i of bytes (length n): a GB2312 pair covers two.
+static void char_span(const char *bytes, int n, int i, int *first, int *last)
 {
-    char out[FIELD_MAX + 1];
-    int n = 0;
-    for (int i = from; i < f.length; i++) out[n++] = i < f.used ? f.text[i] : fill;
-    out[n] = 0;
-    od_set_cursor(f.row, f.col + from);
+    int at = 0;
+    for (;;) {
+        const int w = at + 1 < n && gb_byte((unsigned char)bytes[at]) &&
+                              gb_byte((unsigned char)bytes[at + 1])
+                          ? 2
+                          : 1;
+        if (at + w > i) {
+            *first = at;
+            *last = at + w - 1;
+            return;
+        }
+        at += w;
+    }
+}
+
+// Draws the field in attr: the text, then fill for the empty positions.
+// Unless whole, only the positions that show something else than before
+// are drawn, widened to whole characters as they stand before and after
+// (half a pair drawn alone would break the pair on the caller's terminal).
+static void draw(EditField &f, uint8_t attr, char fill, bool whole)
+{
+    char want[FIELD_MAX];
+    for (int i = 0; i < f.length; i++) want[i] = i < f.used ? f.text[i] : fill;
+    int first = 0, last = f.length - 1;
+    if (!whole) {
+        while (first < f.length && want[first] == f.shown[first]) first++;
+        if (first == f.length) return;
+        while (want[last] == f.shown[last]) last--;
+        int a, b, c, d;
+        char_span(want, f.length, first, &a, &b);
+        char_span(f.shown, f.length, first, &c, &d);
+        first = a < c ? a : c;
+        char_span(want, f.length, last, &a, &b);
+        char_span(f.shown, f.length, last, &c, &d);
+        last = b > d ? b : d;
+    }
+    od_set_cursor(f.row, f.col + first);
     od_set_attrib(attr);
     // Bytes go out one by one: a text byte may be a control value that a
     // string would end at.
-    for (int i = 0; i < n; i++) od_putch(out[i]);
+    for (int i = first; i <= last; i++) od_putch(want[i]);
+    memcpy(f.shown, want, (size_t)f.length);
 }
 
 /* ==== Editing ==== */
@@ -169,60 +207,60 @@ static void load_text(EditField &f, const char *buffer)
 
 // Ends the edit: the field redrawn in the normal attribute with spaces for
 // the empty positions, and that attribute left in effect.
-static uint16_t finish(const EditField &f, uint8_t normal_colour, uint16_t result)
+static uint16_t finish(EditField &f, uint8_t normal_colour, uint16_t result)
 {
-    draw(f, 0, normal_colour, ' ');
+    draw(f, normal_colour, ' ', true);
     od_set_attrib(normal_colour);
+    cursor_rest_release();
     return result;
 }
 
-// Applies one extended key; returns the offset from which to redraw, or -1.
-static int extended_key(EditField &f, uint8_t code)
+// Applies one extended key; returns whether the text changed.
+static bool extended_key(EditField &f, uint8_t code)
 {
     switch (code) {
     case OD_KEY_LEFT:
         if (f.cursor > 0) f.cursor = char_before(f, f.cursor);
-        return -1;
+        return false;
     case OD_KEY_RIGHT:
         if (f.cursor < f.used) f.cursor += char_width(f, f.cursor);
-        return -1;
-    case OD_KEY_HOME: f.cursor = 0; return -1;
-    case OD_KEY_END: f.cursor = f.used; return -1;
+        return false;
+    case OD_KEY_HOME: f.cursor = 0; return false;
+    case OD_KEY_END: f.cursor = f.used; return false;
     case OD_KEY_DELETE:
-        if (f.cursor == f.used) return -1;
+        if (f.cursor == f.used) return false;
         erase_at(f, f.cursor);
-        return f.cursor;
-    default: return -1;
+        return true;
+    default: return false;
     }
 }
 
 // Applies one editing character (not Enter or ESC); *lead holds the first
-// byte of a GB2312 character until its trail arrives.  Returns the offset
-// from which to redraw, or -1.
-static int character_key(EditField &f, unsigned char ch, int *lead)
+// byte of a GB2312 character until its trail arrives.  Returns whether the
+// text changed.
+static bool character_key(EditField &f, unsigned char ch, int *lead)
 {
-    const int at = f.cursor;
     if (*lead >= 0) {
         const unsigned char pair[2] = {(unsigned char)*lead, ch};
         *lead = -1;
-        if (charset_is_gb_trail(ch)) return insert(f, pair, 2) ? at : -1;
+        if (charset_is_gb_trail(ch)) return insert(f, pair, 2);
         // A lead byte without its trail is dropped; ch stands alone.
     }
     if (ch == KEY_BACKSPACE || ch == KEY_DEL) {
-        if (f.cursor == 0) return -1;
+        if (f.cursor == 0) return false;
         f.cursor = char_before(f, f.cursor);
         erase_at(f, f.cursor);
-        return f.cursor;
+        return true;
     }
     if (charset_is_gb_lead(ch)) {
         *lead = ch;
-        return -1;
+        return false;
     }
     // The text keeps printable ASCII and whole GB2312 characters only: any
     // other byte typed (a control byte, 0x80 to 0xA0 with the 8-bit CSI
     // among them, a byte of no GB2312 character) is dropped.
-    if (ch < 0x20 || ch >= 0x7F) return -1;
-    return insert(f, &ch, 1) ? at : -1;
+    if (ch < 0x20 || ch >= 0x7F) return false;
+    return insert(f, &ch, 1);
 }
 
 uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t normal_colour,
@@ -241,7 +279,9 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t
     f.cursor = f.used;
 
     const char fill = shown_blank(blank);
-    draw(f, 0, highlight_colour, fill);
+    // Between keys the cursor shows in the field, where the typing goes.
+    cursor_rest_hold();
+    draw(f, highlight_colour, fill, true);
     place_cursor(f);
 
     int lead = -1;   // first byte of a GB2312 character, waiting for its trail
@@ -251,10 +291,10 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t
         // they do everywhere else in the kit.
         if (!od_get_input(&ev, OD_NO_TIMEOUT, GETIN_NORMAL)) continue;
         const int before = f.cursor;
-        int redraw_from = -1;
+        bool changed = false;
         if (ev.EventType == EVENT_EXTENDED_KEY) {
             lead = -1;
-            redraw_from = extended_key(f, (uint8_t)ev.chKeyPress);
+            changed = extended_key(f, (uint8_t)ev.chKeyPress);
         } else if (ev.chKeyPress == KEY_ENTER || ev.chKeyPress == KEY_CTRL_Z) {
             memcpy(buffer, f.text, (size_t)f.used + 1);
             return finish(f, normal_colour, EDIT_RETURN_ACCEPT);
@@ -267,9 +307,9 @@ uint16_t od_edit_str(char *buffer, const char *format, int row, int col, uint8_t
                 return finish(f, normal_colour, EDIT_RETURN_CANCEL);
             }
         } else {
-            redraw_from = character_key(f, (unsigned char)ev.chKeyPress, &lead);
+            changed = character_key(f, (unsigned char)ev.chKeyPress, &lead);
         }
-        if (redraw_from >= 0) draw(f, redraw_from, highlight_colour, fill);
-        if (redraw_from >= 0 || f.cursor != before) place_cursor(f);
+        if (changed) draw(f, highlight_colour, fill, false);
+        if (changed || f.cursor != before) place_cursor(f);
     }
 }

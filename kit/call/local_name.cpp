@@ -7,6 +7,7 @@
 #include "kit/board/dropfile.h"
 
 #include "kit/odkit.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/screen.h"
 #include "kit/screen/terminal.h"
 
@@ -122,6 +123,7 @@ void dropfile_local_name_window(void)
     memcpy(name, od_control.user_name, length);
 
     save_area();
+    cursor_rest_hold();   // the cursor shows where the name is typed
     draw_window();
     draw_field(name, length);
     bool first = true;
@@ -146,4 +148,5 @@ void dropfile_local_name_window(void)
     name[length] = 0;
     memcpy(od_control.user_name, name, length + 1);
     restore_area();
+    cursor_rest_release();
 }

@@ -58,15 +58,7 @@ void od_init(void)
     // output still has its operator there: that terminal is the line, and
     // the call has no local console of its own (choose_terminal).
     const bool line_wanted = od_control.baud != 0 || line_names_stdio();
-    if (line_wanted && !line_open(od_control.port, od_control.baud)) {
-        const int error = errno;
-        char device[STARTUP_DETAIL_SIZE / 2];
-        line_device_name(od_control.port, device, sizeof device);
-        char detail[STARTUP_DETAIL_SIZE] = "";
-        startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
-        startup_detail_add(detail, line_connect_error_text(error));
-        startup_fail("Unable to access serial port, cannot continue.\n", detail);
-    }
+    if (line_wanted && !line_open(od_control.port, od_control.baud)) startup_fail_line(errno, od_control.port);
 
     // Silent mode hides the local display of a remote call only: a local
     // call has no other screen, and the sysop could neither see nor end it.

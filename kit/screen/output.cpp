@@ -10,6 +10,7 @@
 #include "kit/screen/output.h"
 
 #include "kit/screen/caller_charset.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -166,7 +167,9 @@ void od_disp_local(const char *text)
 void od_flush_output(void)
 {
     sync_mode();
-    encode_cursor(screen_cursor_row(), screen_cursor_col());
+    int row, col;
+    cursor_rest_position(nullptr, &row, &col);
+    encode_cursor(row, col);
     encode_flush();
     terminal_flush();
 }

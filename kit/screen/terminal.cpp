@@ -5,6 +5,7 @@
 
 #include "kit/line/charset.h"
 #include "kit/line/device_identity.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -32,6 +33,9 @@ enum : uint8_t { ROLE_NONE = 0, ROLE_SINGLE, ROLE_LEAD, ROLE_TRAIL };
 uint8_t drawn_role[SCREEN_ROWS][SCREEN_COLS];
 int drawn_attr = -1;             // -1: unknown
 int drawn_row, drawn_col;        // 0: unknown (also after column 80)
+// How many of each row's first cells terminal_show_note wrote over: the
+// cursor never rests there.  Kept until the terminal is drawn anew.
+int note_cols[SCREEN_ROWS];
 
 void move_cursor(int row, int col, std::string &out)
 {
@@ -251,15 +255,19 @@ void terminal_show_note(int row, const char *text, uint8_t attr)
     std::string out;
     move_cursor(row, 1, out);
     set_attr(attr, out);
-    for (int col = 1; *text && col <= SCREEN_COLS; ++text, ++col) {
+    int col = 1;
+    for (; *text && col <= SCREEN_COLS; ++text, ++col) {
         const unsigned char c = static_cast<unsigned char>(*text);
         out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
     }
-    write_all(out_fd, out.data(), out.size());
     // The cells stay as the screen holds them, so the note stays until
-    // they change; only the cursor and colour are no longer known.
+    // they change.  The cursor goes back to rest, off the note.
     drawn_row = drawn_col = 0;
-    drawn_attr = -1;
+    if (row >= 1 && row <= SCREEN_ROWS && col - 1 > note_cols[row - 1]) note_cols[row - 1] = col - 1;
+    int rest_row, rest_col;
+    cursor_rest_position(note_cols, &rest_row, &rest_col);
+    move_cursor(rest_row, rest_col, out);
+    write_all(out_fd, out.data(), out.size());
 }
 
 void terminal_leave_note(const char *text)
@@ -326,7 +334,9 @@ void terminal_render(TerminalCharset cs, std::string &out)
             }
         }
     }
-    move_cursor(screen_cursor_row(), screen_cursor_col(), out);
+    int rest_row, rest_col;
+    cursor_rest_position(note_cols, &rest_row, &rest_col);
+    move_cursor(rest_row, rest_col, out);
     screen_clear_changes();
 }
 
@@ -335,4 +345,5 @@ void terminal_invalidate(void)
     std::memset(drawn_role, ROLE_NONE, sizeof drawn_role);
     drawn_attr = -1;
     drawn_row = drawn_col = 0;
+    std::memset(note_cols, 0, sizeof note_cols);
 }

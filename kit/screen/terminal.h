@@ -42,8 +42,8 @@ void terminal_fds(int *in, int *out);
 
 // Appends to out what brings a terminal in charset cs up to date with the
 // local screen (CUP, SGR and text for the cells changed since the last
-// render, then the cursor), and marks those cells drawn.  terminal_flush
-// writes this; tests call it directly.
+// render, then the cursor where it rests, cursor_rest.h), and marks those
+// cells drawn.  terminal_flush writes this; tests call it directly.
 void terminal_render(TerminalCharset cs, std::string &out);
 // Forgets what the terminal shows, so that the next render draws it all.
 void terminal_invalidate(void);

@@ -32,11 +32,12 @@ const Name NAMES[] = {
 constexpr size_t OSC = 3;   // the user whose level is changed
 
 // Bytes that must never reach a terminal or a file from a name: C0 other
-// than the line ends and ESC (the door's own codes use ESC), 0x80 to 0xA0.
-bool holds_stray_control(const std::string &bytes, bool esc_allowed)
+// than the line ends, ESC and BS (the door's own codes use ESC, and BS to
+// step the cursor back), 0x80 to 0xA0.
+bool holds_stray_control(const std::string &bytes, bool codes_allowed)
 {
     for (unsigned char b : bytes) {
-        if (b == '\r' || b == '\n' || (esc_allowed && b == 0x1b)) continue;
+        if (b == '\r' || b == '\n' || (codes_allowed && (b == 0x1b || b == '\b'))) continue;
         if (b < 0x20 || b == 0x7f || (b >= 0x80 && b <= 0xa0)) return true;
     }
     return false;

@@ -22,14 +22,6 @@ const std::string START_TEXT = "===> 通知信区不能用: 只能改自己的�
 const std::string REFUSED = "===> 信区不能用, 级别未改";
 const std::string OWN_OK = "-OK- 不要告诉别人! －K.TR";
 const std::string LEVEL_PROMPT = "新的级别数";
-const char SETPRIV[] = "/usr/bin/setpriv";
-
-bool has_entry(const std::vector<std::string> &entries, const std::string &text)
-{
-    for (const std::string &e : entries)
-        if (e == text) return true;
-    return false;
-}
 
 std::string base_bytes(const TempDir &d)
 {
@@ -72,16 +64,7 @@ protected:
     // override file permissions, so that a read-only file is one for it.
     static std::vector<std::string> door_args(DoorRun &door)
     {
-        std::vector<std::string> args;
-        if (geteuid() == 0) {
-            door.set_program(SETPRIV);
-            args = {"--bounding-set=-dac_override,-dac_read_search", ZEVOZIVU_BIN};
-        }
-        if (GetParam() == DoorSide::Caller)
-            args.insert(args.end(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"});
-        else
-            args.insert(args.end(), {"-L", "-USERNAME", "Sysop"});
-        return args;
+        return args_without_file_rights(door, GetParam());
     }
     TempDir dir;
     DoorRun run;
@@ -89,8 +72,8 @@ protected:
 
 TEST_P(NoticeBase, FoundAtStartAndChangeOfAnotherRefusedAtEnter)
 {
-    if (geteuid() == 0 && access(SETPRIV, X_OK) != 0)
-        GTEST_SKIP() << "setpriv (util-linux) is needed to run the door without root's file rights";
+    const std::string missing = without_file_rights_missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir d;
@@ -104,8 +87,7 @@ TEST_P(NoticeBase, FoundAtStartAndChangeOfAnotherRefusedAtEnter)
         ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(22, START_TEXT); }))
             << r.screen().dump();
         EXPECT_TRUE(r.screen().contains(MENU)) << "the table is drawn behind it";
-        EXPECT_TRUE(has_entry(log_entries(d.file("ZEVOZIVU.LOG")),
-                              std::string("Notice base not usable: ") + c.cause));
+        EXPECT_TRUE(log_has_entry(d.file("ZEVOZIVU.LOG"), std::string("Notice base not usable: ") + c.cause));
         // After two seconds the row is blank again.
         ASSERT_TRUE(r.wait_until([&] { return !r.screen().row_contains(22, "===>"); }, 4000))
             << r.screen().dump();
@@ -119,8 +101,8 @@ TEST_P(NoticeBase, FoundAtStartAndChangeOfAnotherRefusedAtEnter)
         r.send("55\r");   // typed during the pause: thrown away
         r.settle(2500);
         EXPECT_FALSE(r.screen().contains(LEVEL_PROMPT)) << r.screen().dump();
-        EXPECT_TRUE(has_entry(log_entries(d.file("ZEVOZIVU.LOG")),
-                              std::string("Level of Tom not changed: notice base not usable, ") + c.cause));
+        EXPECT_TRUE(log_has_entry(d.file("ZEVOZIVU.LOG"),
+                                  std::string("Level of Tom not changed: notice base not usable, ") + c.cause));
 
         // The operator's own record needs no notice.
         r.send("\x1b[A\x1b[A\r");

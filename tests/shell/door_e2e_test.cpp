@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -390,8 +392,9 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
          "  User file NOSUCH.BBS (in " + dir.path() + "): No such file"},
         {"JAMName NOTICES\r\n", "用户文件: 配置中没有 USERS_BBS_Name",
          "  User file: no USERS_BBS_Name in the configuration"},
-        {nullptr, "用户文件: 没有找到配置文件 door.cfg (在 " + dir.path() + " 中找过)",
-         "  User file: no configuration file door.cfg (looked in " + dir.path() + ")"},
+        // What is missing is the configuration file: the line says so first.
+        {nullptr, "配置文件: 没有找到 door.cfg (在 " + dir.path() + " 中找过), 没有用户文件",
+         "  Configuration file: no door.cfg (looked in " + dir.path() + "), so no user file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cfg ? c.cfg : "no door.cfg");
@@ -421,6 +424,45 @@ TEST_P(Door, UserFileRelativeOrNotConfigured)
         EXPECT_NE(read_file(dir.file("ZEVOZIVU.LOG")).find(c.logged), std::string::npos)
             << read_file(dir.file("ZEVOZIVU.LOG"));
     }
+}
+
+// A door.cfg (named with -C as a DOS path) that names the board's files as
+// the sysop typed them, in small letters with backslashes, for files and
+// directories named in capitals or mixed case on disk: the user file, the
+// notice base and the log are found, a notice is posted and the level
+// written.
+TEST_P(Door, PathsInDoorCfgAndOnTheCommandLineInAnyCase)
+{
+    ASSERT_EQ(mkdir(dir.file("Board").c_str(), 0755), 0);
+    ASSERT_TRUE(write_board(dir.file("Board"), three_user_board()));
+    ASSERT_EQ(mkdir(dir.file("Board/Logs").c_str(), 0755), 0);
+    ASSERT_TRUE(write_door_cfg(dir.file("Board/Door.Cfg"), "board\\users.bbs", "BOARD\\notices", "o",
+                               "1:2/3"));
+    {
+        std::ofstream cfg(dir.file("Board/Door.Cfg"), std::ios::app);
+        cfg << "LogFileName board\\logs\\zevozivu.log\r\n";
+    }
+    unlink(dir.file("Board/door.cfg").c_str());
+    std::vector<std::string> args = {"-C", "BOARD\\DOOR.CFG", "-L", "-USERNAME", "Sysop"};
+    if (GetParam() == DoorSide::Caller)
+        args = {"-C", "BOARD\\DOOR.CFG", "-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+    ASSERT_TRUE(run.start(dir.path(), args, GetParam()));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << screen().dump();
+    run.settle(300);
+    EXPECT_FALSE(screen().row_contains(22, "===>")) << "the notice base was found\n" << screen().dump();
+    keys(DOWN + DOWN + "\r");   // Tom
+    keys("42\r");
+    run.send("ok\r");
+    ASSERT_TRUE(run.wait_until([&] { return screen().row_contains(22, "===> OK, 通知信号为1"); }))
+        << screen().dump();
+    run.settle(200);
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(read_file(dir.file("Board/NOTICES.jdx")).size(), 8u) << "one index record";
+    const std::string after = read_user_record(dir.file("Board/USERS.BBS"), 2);
+    EXPECT_EQ((uint8_t)after.at(450), 42);
+    EXPECT_NE(read_file(dir.file("Board/Logs/zevozivu.log")).find("Level of Tom 10 -> 42, notice 1"),
+              std::string::npos);
 }
 
 TEST_P(Door, EmptyUserFileMessageBehindHeader)

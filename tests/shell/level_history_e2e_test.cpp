@@ -24,6 +24,8 @@ const std::string UP = "\x1b[A", DOWN = "\x1b[B", RIGHT = "\x1b[C", LEFT = "\x1b
 const std::string PGUP = "\x1b[5~", PGDN = "\x1b[6~";
 const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退出  [*]找改";
 const std::string TITLE = "级别记录: ";
+// The window covers the page table's whole width, its bar's included.
+constexpr int WINDOW_COLS = 59;
 
 constexpr uint8_t attr(int fg, int bg) { return (uint8_t)(fg + 16 * bg); }
 
@@ -50,7 +52,7 @@ std::string jam_date(uint32_t date)
     return out;
 }
 
-// A window row as the door draws it: 57 columns.
+// A window row as the door draws it: WINDOW_COLS columns.
 std::string entry_row(uint32_t date, const std::string &old_level, const std::string &new_level,
                       const std::string &from, const std::string &reason)
 {
@@ -58,14 +60,14 @@ std::string entry_row(uint32_t date, const std::string &old_level, const std::st
     snprintf(line, sizeof line, "%-16s %3s ==> %-3s %-10s %s", jam_date(date).c_str(),
              old_level.c_str(), new_level.c_str(), from.c_str(), reason.c_str());
     std::string s = line;
-    s.resize(57, ' ');
+    s.resize(WINDOW_COLS, ' ');
     return s;
 }
 
 std::string padded(const std::string &s)
 {
     std::string out = s;
-    out.resize(57, ' ');
+    out.resize(WINDOW_COLS, ' ');
     return out;
 }
 
@@ -137,7 +139,7 @@ protected:
     }
     bool window_colours()
     {
-        for (int c = 1; c <= 57; c++) {
+        for (int c = 1; c <= WINDOW_COLS; c++) {
             if (run.screen().cell(3, c).attr != attr(14, 0)) return false;
             for (int r = 4; r <= 20; r++)
                 if (run.screen().cell(r, c).attr != attr(14, 2)) return false;
@@ -182,11 +184,18 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
 
     open_history(1);
     const TermModel &s = run.screen();
-    EXPECT_EQ(s.text(3, 1, 57), padded(TITLE + "张伟").substr(0, 48) + "第 1/1 页") << s.dump();
-    EXPECT_EQ(s.text(4, 1, 57), entry_row(base[3].date_written, "60", "30", "Sysop", ""));
-    EXPECT_EQ(s.text(5, 1, 57), entry_row(base[2].date_written, "44", "60", "Sysop", "表现良好"));
-    EXPECT_EQ(s.text(6, 1, 57), entry_row(base[0].date_written, "50", "44", "Sysop", "违反站规"));
-    for (int r = 7; r <= 20; r++) EXPECT_EQ(s.text(r, 1, 57), std::string(57, ' ')) << r;
+    // The bar's row (screen row 4) is covered to its end: no piece of the
+    // bar shows beside the window.
+    EXPECT_EQ(s.text(4, 58, 59), "  ");
+    EXPECT_EQ(s.cell(4, 58).attr, attr(14, 2));
+    EXPECT_EQ(s.cell(4, 59).attr, attr(14, 2));
+    EXPECT_EQ(s.text(3, 1, WINDOW_COLS), padded(TITLE + "张伟").substr(0, WINDOW_COLS - 9) + "第 1/1 页")
+        << s.dump();
+    EXPECT_EQ(s.text(4, 1, WINDOW_COLS), entry_row(base[3].date_written, "60", "30", "Sysop", ""));
+    EXPECT_EQ(s.text(5, 1, WINDOW_COLS), entry_row(base[2].date_written, "44", "60", "Sysop", "表现良好"));
+    EXPECT_EQ(s.text(6, 1, WINDOW_COLS), entry_row(base[0].date_written, "50", "44", "Sysop", "违反站规"));
+    for (int r = 7; r <= 20; r++)
+        EXPECT_EQ(s.text(r, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << r;
     EXPECT_TRUE(window_colours()) << s.dump();
     close_history();
 
@@ -197,22 +206,22 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
 
     open_history(0);
     EXPECT_EQ(s.text(3, 1, 13), TITLE + "Tom");
-    EXPECT_EQ(s.text(4, 1, 57), entry_row(base[4].date_written, "20", "15", "Sysop", "广告"));
-    EXPECT_EQ(s.text(5, 1, 57), entry_row(base[1].date_written, "10", "20", "Sysop", "升级奖励"));
-    EXPECT_EQ(s.text(6, 1, 57), std::string(57, ' '));
+    EXPECT_EQ(s.text(4, 1, WINDOW_COLS), entry_row(base[4].date_written, "20", "15", "Sysop", "广告"));
+    EXPECT_EQ(s.text(5, 1, WINDOW_COLS), entry_row(base[1].date_written, "10", "20", "Sysop", "升级奖励"));
+    EXPECT_EQ(s.text(6, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' '));
     close_history();
 
     for (int row : {1, 2}) {   // 李娜; then SYSOP, whose checksum is Sysop's
         open_history(row);
-        EXPECT_EQ(s.text(4, 1, 57), padded("没有记录")) << s.dump();
-        EXPECT_EQ(s.text(3, 1, 57).find("页"), std::string::npos) << "no page without entries";
+        EXPECT_EQ(s.text(4, 1, WINDOW_COLS), padded("没有记录")) << s.dump();
+        EXPECT_EQ(s.text(3, 1, WINDOW_COLS).find("页"), std::string::npos) << "no page without entries";
         EXPECT_TRUE(window_colours());
         close_history();
     }
     for (int i = 0; i < 4; i++) run.send(UP);
     open_history(0);   // Sysop: his own change posted nothing
     EXPECT_EQ(s.text(3, 1, 15), TITLE + "Sysop");
-    EXPECT_EQ(s.text(4, 1, 57), padded("没有记录"));
+    EXPECT_EQ(s.text(4, 1, WINDOW_COLS), padded("没有记录"));
     close_history();
     quit();
     EXPECT_EQ(base_files(), files) << "looking changes nothing in the base";
@@ -235,15 +244,20 @@ TEST_P(LevelHistory, PagesThroughALongHistory)
     start();
     open_history(1);
     const TermModel &s = run.screen();
+    // The bar's row (screen row 4) is covered to its end: no piece of the
+    // bar shows beside the window.
+    EXPECT_EQ(s.text(4, 58, 59), "  ");
+    EXPECT_EQ(s.cell(4, 58).attr, attr(14, 2));
+    EXPECT_EQ(s.cell(4, 59).attr, attr(14, 2));
     auto first_is = [&](int i) {
-        return s.text(4, 1, 57) == entry_row(1767225600u + 60u * (uint32_t)i, std::to_string(i),
+        return s.text(4, 1, WINDOW_COLS) == entry_row(1767225600u + 60u * (uint32_t)i, std::to_string(i),
                                              std::to_string(i + 1), "Op", "r" + std::to_string(i));
     };
     auto page_is = [&](int page) {
-        return s.text(3, 44, 57).find("第 " + std::to_string(page) + "/3 页") != std::string::npos;
+        return s.text(3, 44, WINDOW_COLS).find("第 " + std::to_string(page) + "/3 页") != std::string::npos;
     };
     EXPECT_TRUE(first_is(40) && page_is(1)) << s.dump();
-    EXPECT_EQ(s.text(20, 1, 57).substr(0, 16), jam_date(1767225600u + 60u * 24));
+    EXPECT_EQ(s.text(20, 1, WINDOW_COLS).substr(0, 16), jam_date(1767225600u + 60u * 24));
     const bool caller = GetParam() == DoorSide::Caller;
     const std::string HOME = caller ? "\x1b[1~" : "\x1b[H";
     const std::string END = caller ? "\x1b[4~" : "\x1bOF";
@@ -257,8 +271,8 @@ TEST_P(LevelHistory, PagesThroughALongHistory)
         EXPECT_TRUE(first_is(st.first) && page_is(st.page)) << st.first << "\n" << s.dump();
     }
     keys(END);
-    EXPECT_EQ(s.text(9, 1, 57).substr(0, 16), jam_date(1767225600u + 60u));
-    for (int r = 10; r <= 20; r++) EXPECT_EQ(s.text(r, 1, 57), std::string(57, ' ')) << r;
+    EXPECT_EQ(s.text(9, 1, WINDOW_COLS).substr(0, 16), jam_date(1767225600u + 60u));
+    for (int r = 10; r <= 20; r++) EXPECT_EQ(s.text(r, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << r;
     EXPECT_TRUE(window_colours());
     keys(UP + DOWN + "x\r*");   // not the window's keys: nothing happens
     EXPECT_TRUE(first_is(6) && page_is(3)) << s.dump();
@@ -302,8 +316,8 @@ TEST_P(LevelHistory, DamagedOrMissingBase)
         std::string shown = r.screen().text(3, 1, 80);
         r.send("h");
         ASSERT_TRUE(r.wait_until([&] { return r.screen().row_contains(4, c.text); })) << r.screen().dump();
-        EXPECT_EQ(r.screen().text(4, 1, 57), padded(c.text));
-        EXPECT_EQ(r.screen().text(3, 1, 57), padded(TITLE + "张伟"));
+        EXPECT_EQ(r.screen().text(4, 1, WINDOW_COLS), padded(c.text));
+        EXPECT_EQ(r.screen().text(3, 1, WINDOW_COLS), padded(TITLE + "张伟"));
         r.send("\x1b");
         r.settle(400);
         EXPECT_EQ(r.screen().text(3, 1, 80), shown);
@@ -328,7 +342,7 @@ TEST_P(LevelHistory, ControlBytesNeverReachTheTerminal)
     start();
     size_t mark = run.output().size();
     open_history(1);
-    EXPECT_EQ(run.screen().text(4, 1, 57), entry_row(1767225600u, "50", "1", "Ev?[2Jil", "a?b?5m?"))
+    EXPECT_EQ(run.screen().text(4, 1, WINDOW_COLS), entry_row(1767225600u, "50", "1", "Ev?[2Jil", "a?b?5m?"))
         << run.screen().dump();
     std::string sent = run.output().substr(mark);
     EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);

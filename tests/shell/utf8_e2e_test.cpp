@@ -131,11 +131,46 @@ TEST(Utf8Files, ProtectedListAndOriginInUtf8)
     EXPECT_NE(read_file(dir.file("TEMPMSG.TMP")).find(origin), std::string::npos);
 }
 
+// 赵波 in a NOEDIT.TXT saved in UTF-8 without a byte-order mark: its bytes
+// (E8B5 B5E6 B3A2) pair into GB2312 as well, so the file reads both ways.
+// The list fails closed: 赵波 is protected, and the log says once why the
+// file should carry a mark or a FileCharset line.
+TEST(Utf8Files, ListThatReadsBothWaysKeepsItsProtection)
+{
+    std::vector<BoardUser> users = board_users();
+    users[2].name = "赵波";
+    users[2].security = 100;
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), users));
+    std::ofstream(dir.file("NOEDIT.TXT"), std::ios::binary) << "Guest\r\n" + u8(u8"赵波\r\n");
+
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), CALLER_ARGS, DoorSide::Caller));
+    ASSERT_TRUE(run.wait_for_text(MENU)) << run.screen().dump();
+    run.settle(200);
+    run.send(DOWN + DOWN + "\r");   // 赵波
+    ASSERT_TRUE(run.wait_for_text(PROTECTED)) << run.screen().dump();
+    ASSERT_TRUE(run.wait_until([&] { return !run.screen().contains(PROTECTED); }, 4000));
+    EXPECT_FALSE(run.screen().contains("新的级别数")) << "no level asked";
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(), 0);
+
+    EXPECT_EQ(level_of(dir, 2), 100) << "赵波 kept his level";
+    const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
+    const std::string note = "NOEDIT.TXT reads both as GB2312 and as UTF-8: both readings used "
+                             "(add a byte-order mark, or set FileCharset)";
+    const size_t at = log.find(note);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(note, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(log.find("Level of 赵波 not changed: protected user"), std::string::npos) << log;
+}
+
 // Short GB2312 names whose bytes are also valid UTF-8 (鲁 C2B3, 路 C2B7,
 // 卢 C2AC, 楼 C2A5) stay GB2312 under FileCharset auto, and the same files
 // written in UTF-8 are converted: in door.cfg (the Origin), NOEDIT.TXT (a
 // protected user) and DORINFO1.DEF (the operator, who must find his own
-// record).  Only the UTF-8 files are named in the log.
+// record).  Only the UTF-8 files are named in the log as read in UTF-8; the
+// GB2312 ones, which read both ways, are named as such.
 TEST(Utf8Files, ShortGb2312TextsAreNotTakenForUtf8)
 {
     for (bool utf8 : {false, true}) {
@@ -192,6 +227,10 @@ TEST(Utf8Files, ShortGb2312TextsAreNotTakenForUtf8)
         for (const char *file : {"door.cfg read as UTF-8", "NOEDIT.TXT read as UTF-8",
                                  "DORINFO1.DEF read as UTF-8"})
             EXPECT_EQ(log.find(file) != std::string::npos, utf8) << file << "\n" << log;
+        for (const char *file : {"door.cfg reads both as GB2312 and as UTF-8: read as GB2312",
+                                 "NOEDIT.TXT reads both as GB2312 and as UTF-8: both readings used",
+                                 "DORINFO1.DEF reads both as GB2312 and as UTF-8: read as GB2312"})
+            EXPECT_EQ(log.find(file) != std::string::npos, !utf8) << file << "\n" << log;
     }
 }
 

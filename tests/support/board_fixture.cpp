@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <unistd.h>
 
 bool write_board(const std::string &dir, const std::vector<BoardUser> &users,
                  const std::vector<std::string> &noedit, const std::string &origin,
@@ -76,4 +77,34 @@ std::string read_user_record(const std::string &users_bbs, size_t index)
     size_t at = index * user_field::kRecordSize;
     if (all.size() < at + user_field::kRecordSize) return {};
     return all.substr(at, user_field::kRecordSize);
+}
+
+static const char Setpriv[] = "/usr/bin/setpriv";
+
+std::string without_file_rights_missing()
+{
+    if (geteuid() == 0 && access(Setpriv, X_OK) != 0)
+        return "setpriv (util-linux) is needed to run the door without root's file rights";
+    return "";
+}
+
+std::vector<std::string> args_without_file_rights(DoorRun &run, DoorSide side)
+{
+    std::vector<std::string> args;
+    if (geteuid() == 0) {
+        run.set_program(Setpriv);
+        args = {"--bounding-set=-dac_override,-dac_read_search", ZEVOZIVU_BIN};
+    }
+    if (side == DoorSide::Caller)
+        args.insert(args.end(), {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"});
+    else
+        args.insert(args.end(), {"-L", "-USERNAME", "Sysop"});
+    return args;
+}
+
+bool log_has_entry(const std::string &path, const std::string &text)
+{
+    for (const std::string &e : log_entries(path))
+        if (e == text) return true;
+    return false;
 }

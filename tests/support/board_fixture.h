@@ -40,3 +40,14 @@ std::string read_user_record(const std::string &users_bbs, size_t index);
 // Runs command with /bin/sh, appending what it prints on standard output to
 // *output; true when it ended with status 0.
 bool run_shell(const std::string &command, std::string *output);
+
+// The door as an ordinary user runs it, for tests of file permissions: run
+// as root, it goes through setpriv without the right to override them
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH).  Empty when that is needed and
+// setpriv is not there (the test skips with that reason).
+std::string without_file_rights_missing();
+// The arguments for side (local: -L; caller: -B 38400 -P 0), -USERNAME
+// Sysop, with run's program set to setpriv when root runs the tests.
+std::vector<std::string> args_without_file_rights(DoorRun &run, DoorSide side);
+// True when the log at path holds an entry line whose text is text.
+bool log_has_entry(const std::string &path, const std::string &text);

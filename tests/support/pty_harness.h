@@ -37,6 +37,9 @@ public:
     // emptied) instead of the pty or /dev/null, as a board that captures
     // it does; before start.
     void set_stdout_file(const std::string &path) { stdout_file_ = path; }
+    // Reads the screen as a client that draws GB2312 pairs as wide
+    // characters does (TermModel's double-byte mode); before start.
+    void set_double_byte_screen() { model_.set_double_byte(true); }
     // Makes fd (a pty master or a socket, taken over) the caller's end that
     // send, the waits and the screen use; for DoorSide::Board.
     void attach_line(int fd);

@@ -122,16 +122,65 @@ void TermModel::scroll()
     for (auto &c : cells_[kRows - 1]) c = TermCell{' ', attr_};
 }
 
+void TermModel::wrap_if_pending()
+{
+    if (!pending_wrap_) return;
+    pending_wrap_ = false;
+    col_ = 1;
+    if (row_ == kRows) scroll(); else ++row_;
+}
+
+// Double-byte mode: halves of wide characters whose other half was written
+// over are blanked, as a terminal that draws the pair as one glyph does.
+void TermModel::repair_row(int row)
+{
+    if (!double_byte_) return;
+    TermCell *r = cells_[row - 1];
+    for (int c = 0; c < kCols; ++c) {
+        const bool orphan = (r[c].half == 1 && (c + 1 == kCols || r[c + 1].half != 2)) ||
+                            (r[c].half == 2 && (c == 0 || r[c - 1].half != 1));
+        if (orphan) r[c] = TermCell{' ', r[c].attr};
+    }
+}
+
 // Writes one printable byte, carrying out a pending wrap first.
 void TermModel::put(uint8_t byte)
 {
-    if (pending_wrap_) {
-        pending_wrap_ = false;
-        col_ = 1;
-        if (row_ == kRows) scroll(); else ++row_;
-    }
+    wrap_if_pending();
     cells_[row_ - 1][col_ - 1] = TermCell{byte, attr_};
+    repair_row(row_);
     if (col_ == kCols) pending_wrap_ = true; else ++col_;
+}
+
+// A wide character: one that does not fit in column 80 goes to the next row.
+void TermModel::put_pair(uint8_t lead, uint8_t trail)
+{
+    wrap_if_pending();
+    if (col_ == kCols) {
+        cells_[row_ - 1][col_ - 1] = TermCell{' ', attr_};
+        pending_wrap_ = true;
+        wrap_if_pending();
+    }
+    cells_[row_ - 1][col_ - 1] = TermCell{lead, attr_, 1};
+    cells_[row_ - 1][col_] = TermCell{trail, attr_, 2};
+    repair_row(row_);
+    col_ += 2;
+    if (col_ > kCols) {
+        col_ = kCols;
+        pending_wrap_ = true;
+    }
+}
+
+static bool gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+
+// A text byte: in double-byte mode a GB2312 lead byte waits for its trail.
+void TermModel::put_text(uint8_t byte)
+{
+    if (double_byte_ && gb_byte(byte)) {
+        lead_ = byte;
+        return;
+    }
+    put(byte);
 }
 
 void TermModel::feed(const void *data, size_t length)
@@ -139,6 +188,15 @@ void TermModel::feed(const void *data, size_t length)
     const uint8_t *p = static_cast<const uint8_t *>(data);
     for (size_t i = 0; i < length; ++i) {
         uint8_t b = p[i];
+        if (lead_ >= 0) {
+            const uint8_t lead = static_cast<uint8_t>(lead_);
+            lead_ = -1;
+            if (gb_byte(b)) {
+                put_pair(lead, b);
+                continue;
+            }
+            put('?');   // a lead byte alone
+        }
         switch (state_) {
         case S_ESC:
             state_ = S_TEXT;
@@ -211,7 +269,7 @@ void TermModel::feed(const void *data, size_t length)
             col_ = clamp((col_ - 1) / 8 * 8 + 9, 1, kCols);
             break;
         default:
-            if (b >= 32 && b != 127) put(b);
+            if (b >= 32 && b != 127) put_text(b);
             break;   // other control bytes do nothing
         }
     }
@@ -224,6 +282,7 @@ void TermModel::handle_csi(const std::string &params, char final)
     std::vector<int> p = split_params(params);
     auto fill = [this](int row, int from, int to) {
         for (int c = from; c <= to; ++c) cells_[row - 1][c - 1] = TermCell{' ', attr_};
+        repair_row(row);
     };
     switch (final) {
     case 'H':
@@ -293,6 +352,7 @@ void TermModel::handle_avatar(const std::string &seq)
     case 6: if (col_ < kCols) ++col_; pending_wrap_ = false; break;
     case 7:
         for (int c = col_; c <= kCols; ++c) cells_[row_ - 1][c - 1] = TermCell{' ', attr_};
+        repair_row(row_);
         break;
     case 8:
         row_ = clamp(static_cast<uint8_t>(seq[1]), 1, kRows);

@@ -5,7 +5,10 @@
 // (^L, ^Y repeat, ^V^A attribute, ^V^H goto, ^V^G clear to end of line ...),
 // wrapping as a real terminal does (writing column 80 leaves a pending wrap
 // that the next printable byte carries out) and scrolling at row 25.  Text
-// bytes are stored as they come (GB2312 pairs take two cells).
+// bytes are stored as they come (GB2312 pairs take two cells).  In
+// double-byte mode it is a GB2312 client that draws a pair as one wide
+// character (PCManX, QTerm): a byte written over either half of one blanks
+// the other half, and a lead byte without its trail shows as '?'.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 struct TermCell {
     uint8_t ch;
     uint8_t attr;
+    uint8_t half = 0;   // double-byte mode: 1 lead, 2 trail of a wide character
 };
 
 class TermModel {
@@ -22,6 +26,10 @@ public:
     TermModel();
     void feed(const void *data, size_t length);
     void feed(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
+    // Switches double-byte mode on or off (before the first feed).
+    void set_double_byte(bool on) { double_byte_ = on; }
+    // Double-byte mode: the cell is a half of a wide character.
+    bool in_wide_char(int row, int col) const { return cell(row, col).half != 0; }
     // Rows and columns count from 1.
     const TermCell &cell(int row, int col) const;
     // The bytes of row from col_from to col_to, inclusive.
@@ -50,9 +58,15 @@ private:
     // gives a dark colour again while after bold it stays bright.
     uint8_t fg_ = 7, bg_ = 0;
     bool bold_ = false, blink_ = false;
+    bool double_byte_ = false;
+    int lead_ = -1;   // double-byte mode: a lead byte waiting for its trail
     void set_attr(uint8_t attr);
     void rebuild_attr();
     void put(uint8_t byte);
+    void put_text(uint8_t byte);
+    void put_pair(uint8_t lead, uint8_t trail);
+    void wrap_if_pending();
+    void repair_row(int row);
     void handle_csi(const std::string &params, char final);
     void handle_avatar(const std::string &seq);
     void scroll();

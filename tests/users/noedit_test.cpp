@@ -1,5 +1,10 @@
-// The protected-user list: line reading in text mode and the lookup.
+// The protected-user list: line reading in text mode, the lookup, and a
+// list whose bytes read both as UTF-8 and as GB2312.
 #include "users/noedit.h"
+
+#include "kit/board/file_charset.h"
+#include "kit/odkit.h"
+#include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,59 @@ TEST_F(NoEdit, Lookup)
         // Every lookup reads the list from its start.
         EXPECT_EQ(Find_NO_Edit(c.name), c.expected) << "again";
     }
+}
+
+// 赵波 saved in UTF-8 without a byte-order mark (E8B5 B5E6 B3A2) pairs
+// into three GB2312 characters as well: under FileCharset auto a name in
+// either reading is protected, so the list fails closed.  A mark, or a
+// FileCharset the sysop set, leaves one reading.
+TEST(NoEditReadings, ListThatReadsBothWaysProtectsEitherReading)
+{
+    const std::string utf8_name = reinterpret_cast<const char *>(u8"赵波");
+    const std::string utf8_list = "Guest\r\n" + utf8_name + "\r\n";
+    const std::string gb_name = "赵波";                  // the user file's GB2312 bytes
+    const std::string gb_reading = utf8_name;            // the UTF-8 bytes taken as GB2312
+    struct Case {
+        const char *what;
+        std::string list;
+        FileCharset setting;
+        bool gb_name_protected, gb_reading_protected;
+        int reading;   // as od_text_file_reading reports it
+    } cases[] = {
+        {"UTF-8 without a mark", utf8_list, FILE_CHARSET_AUTO, true, true, OD_TEXT_BOTH},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8_list, FILE_CHARSET_AUTO, true, false, OD_TEXT_UTF8},
+        {"FileCharset UTF-8", utf8_list, FILE_CHARSET_UTF8, true, false, OD_TEXT_UTF8},
+        {"FileCharset GB2312", utf8_list, FILE_CHARSET_GB2312, false, true, OD_TEXT_GB2312},
+        {"GB2312, no valid UTF-8", "Guest\r\n" + gb_name + "\r\n", FILE_CHARSET_AUTO, true, false,
+         OD_TEXT_GB2312},
+    };
+    TempDir dir;
+    char start[1024];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE *f = fopen("NOEDIT.TXT", "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(c.list.data(), 1, c.list.size(), f);
+        fclose(f);
+        file_charset_set(c.setting);
+        char refusal[256];
+        Open_No_Edit_List(refusal, sizeof refusal);
+        EXPECT_STREQ(refusal, "");
+        EXPECT_EQ(od_text_file_reading("NOEDIT.TXT"), c.reading);
+        EXPECT_EQ(nfp_other != nullptr, c.reading == OD_TEXT_BOTH);
+        EXPECT_EQ(Find_NO_Edit(gb_name.c_str()), c.gb_name_protected ? 1 : 0);
+        EXPECT_EQ(Find_NO_Edit(gb_reading.c_str()), c.gb_reading_protected ? 1 : 0);
+        EXPECT_EQ(Find_NO_Edit("GUEST"), 1);
+        EXPECT_EQ(Find_NO_Edit("Nobody"), 0);
+        for (FILE **stream : {&nfp, &nfp_other}) {
+            if (*stream) fclose(*stream);
+            *stream = nullptr;
+        }
+    }
+    file_charset_set(FILE_CHARSET_AUTO);
+    EXPECT_EQ(chdir(start), 0);
 }
 
 TEST_F(NoEdit, NoListProtectsNobody)

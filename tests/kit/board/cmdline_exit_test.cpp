@@ -69,7 +69,9 @@ const char help_text[] =
     " -TIMELEFT x      - User's time remaining online.\n"
     " -SECURITY x      - User's security level.\n"
     " -LOCATION x      - Location from which user is calling.\n"
-    " -?, -H or -HELP  - Displays command-line help and exits.\n";
+    " -?, -H or -HELP  - Displays command-line help and exits.\n"
+    // The kit's own option, after the fixed list.
+    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n";
 
 TEST(CmdLineExit, HelpTextAndExitCode)
 {

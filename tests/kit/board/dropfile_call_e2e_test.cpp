@@ -1,6 +1,6 @@
 // The door started as a board starts it: from the board's door information
-// file on the caller's line, and the start-up failure report when there is
-// none.
+// file on the caller's line, and the start-up failure report (on standard
+// output and in the log) when there is none.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -90,7 +90,12 @@ TEST(DropFileCall, NoFileEndsTheStartWithItsReport)
                                 "Use the -HELP command line option for help, or -LOCAL for local mode.\r\n"),
               std::string::npos)
         << run.output();
-    EXPECT_EQ(read_file(dir.file("ZEVOZIVU.LOG")), "");
+    // The log gets the same report as its one entry (no call was started).
+    const std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
+    ASSERT_EQ(log.size(), 1u) << read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_EQ(log[0].rfind("Start failed: Unable to read door information (drop) file. Looked for DOOR32.SYS", 0),
+              0u)
+        << log[0];
 }
 
 // Node 2's directory is empty and the door's own directory holds a DOOR.SYS
@@ -130,7 +135,9 @@ TEST(DropFileCall, OldFileFoundByTheSearchIsPassedOverAndTakenWhenNamed)
     EXPECT_TRUE(named.screen().row_contains(3, "执法者：Old Operator")) << named.screen().dump();
     named.send("\x1b");
     EXPECT_EQ(named.wait_exit(5000), 0);
+    // The searched start that failed left its report; the named one its call.
     const std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1], "Drop file DOOR.SYS read (DOOR.SYS), written 3 days 0 h before the start");
+    ASSERT_EQ(log.size(), 4u) << read_file(dir.file("ZEVOZIVU.LOG"));
+    EXPECT_EQ(log[0].rfind("Start failed: Unable to read door information (drop) file.", 0), 0u) << log[0];
+    EXPECT_EQ(log[2], "Drop file DOOR.SYS read (DOOR.SYS), written 3 days 0 h before the start");
 }

@@ -12,32 +12,42 @@ namespace {
 
 std::string u8(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
+// How each text reads: GB2312, UTF-8, or both ways (valid UTF-8 and valid
+// GB2312, no mark: read as GB2312, and the protected-user list asks both).
 TEST(FileCharsetDetect, WhichFilesAreUtf8)
 {
+    const FileReading GB = FILE_READS_GB2312, UTF8 = FILE_READS_UTF8, BOTH = FILE_READS_BOTH;
     struct Case {
         const char *what;
         std::string bytes;
         FileCharset setting;
-        bool utf8;
+        FileReading reading;
     } cases[] = {
-        {"UTF-8 Chinese", u8(u8"王芳\r\n"), FILE_CHARSET_AUTO, true},
-        {"a byte-order mark, ASCII behind it", "\xEF\xBB\xBFSysop\r\n", FILE_CHARSET_AUTO, true},
-        {"plain ASCII", "Sysop\r\n", FILE_CHARSET_AUTO, false},
-        {"GB2312 names", "王芳\r\n张伟\r\n", FILE_CHARSET_AUTO, false},
+        {"UTF-8 Chinese", u8(u8"王芳\r\n"), FILE_CHARSET_AUTO, UTF8},
+        {"a byte-order mark, ASCII behind it", "\xEF\xBB\xBFSysop\r\n", FILE_CHARSET_AUTO, UTF8},
+        {"plain ASCII", "Sysop\r\n", FILE_CHARSET_AUTO, GB},
+        {"GB2312 names", "王芳\r\n张伟\r\n", FILE_CHARSET_AUTO, GB},
         // GB2312 texts that are also valid UTF-8 (C2B3 C2B7, C2BD, ...).
-        {"GB2312 鲁路, valid UTF-8 too", "鲁路\r\n", FILE_CHARSET_AUTO, false},
-        {"GB2312 陆 卢 楼 in ASCII", "Origin 陆 卢 楼 BBS\r\n", FILE_CHARSET_AUTO, false},
-        {"UTF-8 鲁路", u8(u8"鲁路\r\n"), FILE_CHARSET_AUTO, true},
-        {"UTF-8 that pairs into GB2312 but for its last byte", "\xC2\xB3\xC2\xB7\xC2\xB7", FILE_CHARSET_AUTO, false},
-        {"GB2312 鲁路 behind a byte-order mark", "\xEF\xBB\xBF\xC2\xB3", FILE_CHARSET_AUTO, true},
-        {"an overlong form is no UTF-8", "\xC0\xAF", FILE_CHARSET_AUTO, false},
-        {"a surrogate is no UTF-8", "\xED\xA0\x80", FILE_CHARSET_AUTO, false},
-        {"cut off at the end", u8(u8"王").substr(0, 2), FILE_CHARSET_AUTO, false},
-        {"forced GB2312", u8(u8"王芳"), FILE_CHARSET_GB2312, false},
-        {"forced UTF-8", "Sysop", FILE_CHARSET_UTF8, true},
+        {"GB2312 鲁路, valid UTF-8 too", "鲁路\r\n", FILE_CHARSET_AUTO, BOTH},
+        {"GB2312 陆 卢 楼 in ASCII", "Origin 陆 卢 楼 BBS\r\n", FILE_CHARSET_AUTO, BOTH},
+        {"UTF-8 鲁路", u8(u8"鲁路\r\n"), FILE_CHARSET_AUTO, UTF8},
+        // UTF-8 texts that are also valid GB2312 (赵波 E8B5 B5E6 B3A2).
+        {"UTF-8 赵波, valid GB2312 too", "Guest\r\n" + u8(u8"赵波\r\n"), FILE_CHARSET_AUTO, BOTH},
+        {"UTF-8 that pairs into GB2312 to its last byte", "\xC2\xB3\xC2\xB7\xC2\xB7", FILE_CHARSET_AUTO, BOTH},
+        {"GB2312 鲁路 behind a byte-order mark", "\xEF\xBB\xBF\xC2\xB3", FILE_CHARSET_AUTO, UTF8},
+        {"an overlong form is no UTF-8", "\xC0\xAF", FILE_CHARSET_AUTO, GB},
+        {"a surrogate is no UTF-8", "\xED\xA0\x80", FILE_CHARSET_AUTO, GB},
+        {"cut off at the end", u8(u8"王").substr(0, 2), FILE_CHARSET_AUTO, GB},
+        {"forced GB2312", u8(u8"王芳"), FILE_CHARSET_GB2312, GB},
+        {"forced GB2312 for a text that reads both ways", u8(u8"赵波"), FILE_CHARSET_GB2312, GB},
+        {"forced UTF-8", "Sysop", FILE_CHARSET_UTF8, UTF8},
+        {"forced UTF-8 for a text that reads both ways", "鲁路", FILE_CHARSET_UTF8, UTF8},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(file_charset_is_utf8(c.bytes.data(), c.bytes.size(), c.setting), c.utf8) << c.what;
+    for (const Case &c : cases) {
+        EXPECT_EQ(file_charset_reading(c.bytes.data(), c.bytes.size(), c.setting), c.reading) << c.what;
+        EXPECT_EQ(file_charset_is_utf8(c.bytes.data(), c.bytes.size(), c.setting), c.reading == UTF8)
+            << c.what;
+    }
 }
 
 TEST(FileCharsetConvert, BothWays)

@@ -3,6 +3,7 @@
 // Backspace comes, and the caller's terminal fed with what was sent showing
 // the same rows as the local screen.
 #include "kit/call/chat.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/encode.h"
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
@@ -33,9 +34,14 @@ protected:
         encode_set_sink(capture);
         output_configure(ENCODE_ANSI, true);   // the caller takes clear-screen codes
         chat_set_colours(0x0C, 0x0F);
+        cursor_rest_hold();   // as the chat holds it: where the next character goes
         chat_begin_for_test();
     }
-    void TearDown() override { encode_set_sink(nullptr); }
+    void TearDown() override
+    {
+        cursor_rest_release();
+        encode_set_sink(nullptr);
+    }
     void type(bool remote, const std::string &text)
     {
         for (unsigned char b : text) ASSERT_TRUE(chat_key(remote, b));

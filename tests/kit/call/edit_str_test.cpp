@@ -1,13 +1,16 @@
 // The line editor: what it admits, how it edits, what it leaves in the
-// buffer and on the screen.  Keys come from the caller's side; a wait hook
-// types the next step each time the editor waits, after looking at the
-// field as the screen shows it at that moment.
+// buffer and on the screen, and what the caller's terminal gets of each key.
+// Keys come from the caller's side; a wait hook types the next step each
+// time the editor waits, after looking at the field as the screen shows it
+// at that moment and at what was sent on the line so far.
 #include "kit/call/call_loop.h"
 #include "kit/line/clock.h"
+#include "kit/screen/encode.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
 #include "kit/screen/screen.h"
+#include "tests/support/term_model.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +28,20 @@ constexpr char BLANK = (char)176;
 constexpr char CANARY = 0x5A;
 
 // What the field shows: its bytes, one attribute letter per cell
-// ('h' highlight, 'n' normal, '?' other) and the cursor's column offset.
+// ('h' highlight, 'n' normal, '?' other) and the cursor's column offset;
+// the bytes sent on the line until then, and the field's bytes and the
+// cursor's column offset on a terminal fed with them.
 struct FieldView {
     std::string text;
     std::string attrs;
     int cursor;
+    size_t sent;
+    std::string caller_text;
+    int caller_cursor;
 };
+
+std::string line_bytes;
+void capture(const void *data, size_t length) { line_bytes.append((const char *)data, length); }
 
 std::vector<std::string> steps;
 size_t next_step;
@@ -46,6 +57,12 @@ FieldView view_field()
         v.attrs += cell.attr == HIGHLIGHT ? 'h' : cell.attr == NORMAL ? 'n' : '?';
     }
     v.cursor = screen_cursor_col() - COL;
+    v.sent = line_bytes.size();
+    TermModel caller;   // a GB2312 client that draws a pair as one wide character
+    caller.set_double_byte(true);
+    caller.feed(line_bytes);
+    v.caller_text = caller.text(ROW, COL, COL + field_length - 1);
+    v.caller_cursor = caller.cursor_row() == ROW ? caller.cursor_col() - COL : -100;
     return v;
 }
 
@@ -77,11 +94,15 @@ protected:
         call_loop_set_wait_hook_for_test(type_next_step);
         views.clear();
         next_step = 0;
+        line_bytes.clear();
+        encode_set_sink(capture);
+        encode_start(ENCODE_ANSI);
     }
     void TearDown() override
     {
         call_loop_set_wait_hook_for_test(nullptr);
         od_clear_keybuffer();
+        encode_set_sink(nullptr);
     }
     // Edits a buffer holding initial (canary bytes after it) with the keys
     // of each step; checks that nothing past the field's end was written.
@@ -220,6 +241,53 @@ TEST_F(EditStr, BackspaceOverGb2312CharacterRedrawsBothPositions)
     EXPECT_EQ(views[1].text, "中" + blanks(2));
     EXPECT_EQ(views[2].text, blanks(4));
     EXPECT_EQ(views[2].cursor, 0);
+}
+
+// Each key sends what it changed in the field and nothing more, and the
+// caller's terminal shows the field as the local screen does, the cursor
+// where the typing goes.  A character typed or erased at the end of the
+// text costs a few bytes (at 2400 bps a byte is 4 ms); inside the text the
+// characters behind it move and are sent again.
+TEST_F(EditStr, EachKeySendsWhatItChanged)
+{
+    const std::string left = "\x1b[D", home = "\x1b[H", del = "\x1b[3~";
+    struct Step {
+        std::string keys;
+        size_t most_bytes;   // 0: not measured
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typed and erased at the end", {{"a", 8}, {"b", 8}, {"中", 8}, {"\b", 12}, {"\b", 12}, {"c", 8}}},
+        {"inside the text", {{"abcd", 0}, {left + left, 0}, {"x", 0}, {"中", 0}, {"\b", 0}, {home + del, 0}}},
+        {"pairs moved by one position", {{"中文字", 0}, {home, 0}, {"a", 0}, {del, 0}, {"\b", 0}}},
+        // 中 D6D0 then 种 D6D6: erasing 中 leaves the first byte as it was,
+        // so only the second half of 种 differs, and 种 is sent whole.
+        {"a pair that changes in its second half only", {{"中种", 0}, {home + del, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_reset();
+        line_bytes.clear();
+        encode_start(ENCODE_ANSI);
+        views.clear();
+        next_step = 0;
+        std::vector<std::string> keys;
+        for (const Step &s : c.steps) keys.push_back(s.keys);
+        keys.push_back("\r");
+        ASSERT_EQ(edit("", "????????????????????", EDIT_CANCEL, keys), EDIT_RETURN_ACCEPT);
+        ASSERT_EQ(views.size(), c.steps.size() + 1);
+        for (size_t i = 0; i < views.size(); i++) {
+            SCOPED_TRACE("after step " + std::to_string(i));
+            EXPECT_EQ(views[i].caller_text, views[i].text);
+            EXPECT_EQ(views[i].caller_cursor, views[i].cursor);
+            if (i > 0 && c.steps[i - 1].most_bytes > 0) {
+                EXPECT_LE(views[i].sent - views[i - 1].sent, c.steps[i - 1].most_bytes)
+                    << "key " << c.steps[i - 1].keys;
+            }
+        }
+    }
 }
 
 TEST_F(EditStr, CancelShowsTheRestoredContents)

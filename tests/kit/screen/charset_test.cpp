@@ -1,7 +1,9 @@
 // The local terminal's character set and the drawing of the local screen:
 // GB bytes passed through, or UTF-8 with every GB2312 character filling
-// exactly the two columns it has on the PC screen.
+// exactly the two columns it has on the PC screen; and the cell the cursor
+// rests on between frames.
 #include "kit/line/charset.h"
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/screen.h"
 #include "kit/screen/terminal.h"
 #include "tests/support/term_model.h"
@@ -173,7 +175,9 @@ TEST_F(Render, GbPassThroughDecodesToTheSameCells)
     screen_set_cursor(15, 62);
     terminal_invalidate();
     std::string out;
+    cursor_rest_hold();   // the cursor shown where the typing goes, as in an edit field
     terminal_render(CHARSET_PASS, out);
+    cursor_rest_release();
     TermModel model;
     model.feed(out);
     for (int r = 1; r <= SCREEN_ROWS; ++r)
@@ -195,7 +199,61 @@ TEST_F(Render, OnlyChangedCellsAreDrawn)
     screen_write_cells(10, 21, "b", 1, 0x07);   // same byte again: no change
     screen_write_cells(12, 5, "Z", 1, 0x1F);
     terminal_render(CHARSET_PASS, out);
-    EXPECT_EQ(out, "\x1b[10;20Habc\x1b[12;5H\x1b[97;44mZ\x1b[H");
+    // Then the cursor back to where it rests, the window's last cell.
+    EXPECT_EQ(out, "\x1b[10;20Habc\x1b[12;5H\x1b[97;44mZ\x1b[23;80H");
+}
+
+// The cursor rests on a blank whose left neighbour is blank: off a wide
+// character, off a note drawn over the cells, and in the window (rows 24
+// and 25 are the status line's).
+TEST_F(Render, CursorRestsOnBlanks)
+{
+    struct Case {
+        const char *name;
+        void (*draw)(void);
+        int row, col;
+    } cases[] = {
+        {"blank window", [] {}, 23, 80},
+        {"text in the corner", [] { screen_write_cells(23, 70, "0123456789a", 11, 0x07); }, 23, 69},
+        {"a pair ends the row", [] { screen_write_cells(23, 79, "用", 2, 0x07); }, 23, 78},
+        {"one blank between texts is not enough",
+         [] { screen_write_cells(23, 1, std::string(77, 'x').c_str(), 77, 0x07);
+              screen_write_cells(23, 79, "y", 1, 0x07); }, 22, 80},
+        {"no two blanks side by side in the window (rows 24 and 25 do not count)",
+         [] { for (int r = 1; r <= 23; r++) screen_write_cells(r, 1, std::string(79, 'x').c_str(), 79, 0x07); },
+         23, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_reset();
+        screen_set_cursor(23, 1);
+        c.draw();
+        int row, col;
+        cursor_rest_position(nullptr, &row, &col);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(col, c.col);
+    }
+    // Notes the local terminal drew over row 23's first 79 cells and row
+    // 22's first 20.
+    screen_reset();
+    int covered[SCREEN_ROWS] = {};
+    covered[23 - 1] = 79;
+    covered[22 - 1] = 20;
+    int row, col;
+    cursor_rest_position(covered, &row, &col);
+    EXPECT_EQ(row, 22);
+    EXPECT_EQ(col, 80);
+    covered[22 - 1] = 80;
+    cursor_rest_position(covered, &row, &col);
+    EXPECT_EQ(row, 21);
+    EXPECT_EQ(col, 80);
+    // Held, the cursor is shown where the screen's cursor stands.
+    screen_set_cursor(6, 61);
+    cursor_rest_hold();
+    cursor_rest_position(nullptr, &row, &col);
+    cursor_rest_release();
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(col, 61);
 }
 
 TEST_F(Render, BrokenPairsNeverShiftColumns)
@@ -204,21 +262,21 @@ TEST_F(Render, BrokenPairsNeverShiftColumns)
     screen_write_cells(4, 1, pair, 4, 0x07);
     std::string out;
     terminal_render(CHARSET_PASS, out);
-    EXPECT_EQ(out, std::string("\x1b[4H") + pair + "\x1b[H");
+    EXPECT_EQ(out, std::string("\x1b[4H") + pair + "\x1b[23;80H");
 
     // Overwriting one half of a pair: the other half is drawn again as a
     // stand-in, the untouched pair behind it is not.
     screen_write_cells(4, 2, "A", 1, 0x07);
     out.clear();
     terminal_render(CHARSET_PASS, out);
-    EXPECT_EQ(out, "\x1b[4H?A\x1b[H");
+    EXPECT_EQ(out, "\x1b[4H?A\x1b[23;80H");
 
     // A lead byte in column 80 whose trail went to the next row.
     screen_write_cells(6, 80, pair, 1, 0x07);
     screen_write_cells(7, 1, pair + 1, 1, 0x07);
     out.clear();
     terminal_render(CHARSET_UTF8, out);
-    EXPECT_EQ(out, "\x1b[6;80H?\x1b[7H?\x1b[H");
+    EXPECT_EQ(out, "\x1b[6;80H?\x1b[7H?\x1b[23;80H");
 }
 
 }  // namespace

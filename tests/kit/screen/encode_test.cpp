@@ -1,6 +1,8 @@
 // What goes to the caller: the exact codes for small operations, and for
 // whole sequences the proof that the caller's terminal (the test model, a
-// real terminal with pending wrap) ends up showing the local screen.
+// real terminal with pending wrap) ends up showing the local screen, with
+// its cursor resting where the kit shows it between frames.
+#include "kit/screen/cursor_rest.h"
 #include "kit/screen/encode.h"
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
@@ -85,9 +87,18 @@ void expect_same_screen(const TermModel &model)
                 diffs += "(" + std::to_string(r) + "," + std::to_string(c) + ") ";
         }
     EXPECT_EQ(diffs, "") << model.dump();
-    EXPECT_EQ(model.cursor_row(), screen_cursor_row());
-    EXPECT_EQ(model.cursor_col(), screen_cursor_col());
+    int row, col;
+    cursor_rest_position(nullptr, &row, &col);
+    EXPECT_EQ(model.cursor_row(), row);
+    EXPECT_EQ(model.cursor_col(), col);
 }
+
+// The cursor shown where the last text ended, as in an edit field: the
+// codes of the small operations below are then exactly what they draw.
+struct HeldCursor {
+    HeldCursor() { cursor_rest_hold(); }
+    ~HeldCursor() { cursor_rest_release(); }
+};
 
 size_t count(const std::string &hay, const std::string &needle)
 {
@@ -127,6 +138,7 @@ TEST(Encode, MainScreenLooksTheSameOnTheCallersTerminal)
 
 TEST(Encode, ColourAndCursorCodesOnlyWhenTheyChangeSomething)
 {
+    HeldCursor held;
     start(ENCODE_ANSI);
     od_set_color(14, 2);
     od_set_cursor(3, 1);
@@ -186,6 +198,7 @@ TEST(Encode, ExactStreamsForSmallOperations)
         {"bell goes through", ENCODE_ANSI, [] { od_set_attrib(7); od_set_cursor(1, 1); od_disp_str("\a"); },
          "\a\x1b[H"},
     };
+    HeldCursor held;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         start(c.mode);
@@ -212,6 +225,7 @@ TEST(Encode, ClearCodes)
         {ENCODE_AVATAR, false, std::string("\x16\x08\x01\x01", 4)},
         {ENCODE_PLAIN, false, ""},
     };
+    HeldCursor held;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.clearing ? " clearing" : " no clearing"));
         start(c.mode, c.clearing);
@@ -245,6 +259,7 @@ TEST(Encode, EndScreenResetsColoursOnAFreshLine)
         {ENCODE_AVATAR, std::string("\x16\x01\x07\x16\x08\x17\x01\r\n", 9)},
         {ENCODE_PLAIN, "\r\n"},
     };
+    HeldCursor held;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         start(c.mode);
@@ -264,6 +279,38 @@ TEST(Encode, EndScreenResetsColoursOnAFreshLine)
         EXPECT_EQ(model.cursor_row(), 24);
         EXPECT_EQ(model.cursor_col(), 1);
         EXPECT_EQ(model.text(24), std::string(80, ' '));
+    }
+}
+
+// Between frames the caller's cursor rests on a blank cell whose left
+// neighbour is blank, off the text the frame ended in (the operator line's
+// 执, which a double-byte client would step over with two keys), and the
+// next frame is drawn from there as if it had never moved.
+TEST(Encode, CursorRestsOnBlanksBetweenFrames)
+{
+    for (EncodeMode mode : kGraphicModes) {
+        SCOPED_TRACE(mode == ENCODE_ANSI ? "ANSI" : "AVATAR");
+        start(mode);
+        draw_main_screen();
+        od_set_cursor(3, 60);
+        od_printf("执法者：%s", "Sysop Li");
+        od_flush_output();
+        TermModel model;
+        model.set_double_byte(true);
+        model.feed(sent);
+        EXPECT_EQ(model.cursor_row(), 23);
+        EXPECT_EQ(model.cursor_col(), 80);
+        EXPECT_EQ(screen_cursor_row(), 3) << "the screen's own cursor stays behind the text";
+        EXPECT_EQ(screen_cursor_col(), 76);
+
+        EXPECT_FALSE(model.in_wide_char(23, 80) || model.in_wide_char(23, 79));
+
+        const size_t first_frame = sent.size();
+        od_printf("!");   // goes on where the text ended
+        od_flush_output();
+        model.feed(sent.substr(first_frame));
+        EXPECT_EQ(model.text(3, 60, 76), "执法者：Sysop Li!");
+        expect_same_screen(model);
     }
 }
 
