@@ -9,10 +9,10 @@
 // measured.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS]
+#include "bench/bench_programs.h"
 #include "tools/board_files.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -253,14 +253,7 @@ int main(int argc, char **argv)
             free(full);
         }
     }
-    if (doors.empty()) {
-        // The build puts the door and the benchmarks in one directory.
-        char self[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string here = n > 0 ? std::string(self, (size_t)n) : std::string(argv[0]);
-        const size_t slash = here.rfind('/');
-        doors.push_back((slash == std::string::npos ? std::string(".") : here.substr(0, slash)) + "/zevozivu");
-    }
+    if (doors.empty()) doors.push_back(beside_this_program("zevozivu"));
     if (rounds < 2) rounds = 2;
 
     char dir[] = "/tmp/zevozivu-bench-XXXXXX";

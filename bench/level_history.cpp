@@ -7,10 +7,8 @@
 // peak memory (ru_maxrss) of a fresh process that reads every page of the
 // history from each base, which should be the same for all (but for the
 // part of the fixed 64 KiB index buffer that a small index never fills).
-#include "notice/jam.h"
+#include "bench/notice_bases.h"
 #include "notice/level_history.h"
-#include "notice/notice_text.h"
-#include "tools/board_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +21,6 @@
 #include <time.h>
 #include <unistd.h>
 
-static const char User_Name[] = "张伟";
-constexpr int USER_NOTICES = 20;
 constexpr int PAGE = 17;
 constexpr int ROUNDS = 200;
 
@@ -35,61 +31,19 @@ static double now_us()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-static uint32_t Clock_Now = 1767225600;
-static uint32_t bench_clock() { return Clock_Now++; }
-static int no_sync(int) { return 0; }
-
-// Writes a base of `total` notices at base, USER_NOTICES of them to User_Name.
-static bool write_base(const std::string &dir, const std::string &base, int total)
-{
-    if (!write_empty_jam_base(base)) return false;
-    NoticeFacts user = {"Sysop", User_Name, 50, 20, "违反站规", "Quorvane BBS", "在线", "6:700/100"};
-    NoticeFacts other = user;
-    other.user_name = "User";
-    std::string user_text = dir + "/USER.TXT", other_text = dir + "/OTHER.TXT";
-    if (!Write_Notice_File(user_text.c_str(), user) || !Write_Notice_File(other_text.c_str(), other))
-        return false;
-    UserMsg to_user, to_other;
-    Fill_Notice_Envelope(&to_user, user, user_text.c_str());
-    Fill_Notice_Envelope(&to_other, other, other_text.c_str());
-    const int every = total / USER_NOTICES;
-    for (int i = 0; i < total; i++) {
-        UserMsg *msg = &to_user;
-        if (i % every != every / 2) {
-            msg = &to_other;
-            snprintf(to_other.ToWho, sizeof to_other.ToWho, "User %06d", i);
-        }
-        if (WriteJamMsg(base.c_str(), *msg) != i + 1) return false;
-    }
-    return true;
-}
-
-// Reads the whole file with plain reads; returns the bytes read.
-static long read_whole(const std::string &path)
-{
-    static char buffer[65536];
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    long total = 0;
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) total += n;
-    close(fd);
-    return total;
-}
-
 // The child: every page of the history; exit status 0 when it held
-// USER_NOTICES entries.
+// BENCH_USER_NOTICES entries.
 static int child(const char *base)
 {
     HistoryEntry rows[PAGE];
     int filled, seen = 0;
     int32_t total = 0;
     for (int32_t skip = 0; skip == 0 || skip < total; skip += PAGE) {
-        if (Read_Level_History(base, User_Name, skip, rows, PAGE, &filled, &total) != HISTORY_READ)
+        if (Read_Level_History(base, Bench_User_Name, skip, rows, PAGE, &filled, &total) != HISTORY_READ)
             return 1;
         seen += filled;
     }
-    return seen == USER_NOTICES && total == USER_NOTICES ? 0 : 1;
+    return seen == BENCH_USER_NOTICES && total == BENCH_USER_NOTICES ? 0 : 1;
 }
 
 // Peak resident memory in KiB of a fresh process reading base's history.
@@ -113,11 +67,9 @@ int main(int argc, char **argv)
     std::string dir_template = std::string(argc > 1 ? argv[1] : "/tmp") + "/bench_history_XXXXXX";
     if (!mkdtemp(dir_template.data())) return 1;
     const std::string dir = dir_template;
-    Jam_Clock = bench_clock;
-    Jam_Sync = no_sync;
     const std::string small = dir + "/SMALL", middle = dir + "/MIDDLE", large = dir + "/LARGE";
-    if (!write_base(dir, small, 1000) || !write_base(dir, middle, 10000) ||
-        !write_base(dir, large, 100000)) {
+    if (!write_notice_base(dir, small, 1000) || !write_notice_base(dir, middle, 10000) ||
+        !write_notice_base(dir, large, 100000)) {
         fprintf(stderr, "cannot write the bases in %s\n", dir.c_str());
         return 1;
     }
@@ -125,8 +77,8 @@ int main(int argc, char **argv)
     HistoryEntry rows[PAGE];
     int filled;
     int32_t total;
-    read_whole(large + ".jdx");   // both from the page cache
-    Read_Level_History(large.c_str(), User_Name, 0, rows, PAGE, &filled, &total);
+    read_whole_file(large + ".jdx");   // both from the page cache
+    Read_Level_History(large.c_str(), Bench_User_Name, 0, rows, PAGE, &filled, &total);
     // Taking turns: the index read, the user's history, and the history of
     // a name with no notice (the index walked, no message read).
     double index_us = 0, history_us = 0, none_us = 0;
@@ -135,21 +87,21 @@ int main(int argc, char **argv)
     int none_filled;
     for (int round = 0; round < ROUNDS; round++) {
         double start = now_us();
-        index_bytes = read_whole(large + ".jdx");
+        index_bytes = read_whole_file(large + ".jdx");
         double middle = now_us();
-        Read_Level_History(large.c_str(), User_Name, 0, rows, PAGE, &filled, &total);
+        Read_Level_History(large.c_str(), Bench_User_Name, 0, rows, PAGE, &filled, &total);
         double after = now_us();
         Read_Level_History(large.c_str(), "Nobody", 0, rows, PAGE, &none_filled, &none_total);
         none_us += now_us() - after;
         history_us += after - middle;
         index_us += middle - start;
     }
-    if (total != USER_NOTICES || filled != PAGE) {
+    if (total != BENCH_USER_NOTICES || filled != PAGE) {
         fprintf(stderr, "history read %d of %d entries\n", filled, (int)total);
         return 1;
     }
     printf("level history of a user with %d notices in a base of 100000 (%ld-byte .jdx), %d rounds\n",
-           USER_NOTICES, index_bytes, ROUNDS);
+           BENCH_USER_NOTICES, index_bytes, ROUNDS);
     printf("  reading the whole .jdx once:   %9.1f us\n", index_us / ROUNDS);
     printf("  opening the history (page 1): %9.1f us\n", history_us / ROUNDS);
     printf("  ratio %.2f (goal: at most 2)\n", history_us / index_us);

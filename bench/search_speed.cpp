@@ -1,6 +1,7 @@
 // The search over a large user file against a plain sequential read of the
 // same file, and page loads at the start and at the end of that file.
 // Prints figures; it never fails on a slow machine.
+#include "bench/bench_clock.h"
 #include "tools/board_files.h"
 #include "users/page_table.h"
 #include "users/search.h"
@@ -21,13 +22,6 @@ constexpr uint32_t RECORDS = 200000;
 constexpr uint32_t SMALL_RECORDS = 20000;
 constexpr int RUNS = 5;
 
-// <chrono> does not build with the GB2312 execution character set.
-double now_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 double seconds_since(double start) { return now_seconds() - start; }
 

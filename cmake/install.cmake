@@ -1,11 +1,12 @@
 # Installing and packaging.  `cmake --install build --prefix DIR` installs
-# the door, its man page zevozivu(1), a commented sample door.cfg, the
-# README, the licence (as Debian's machine-readable copyright file) and the
-# changelog; `cpack -G DEB` in the build directory makes a Debian package of
-# the same files.  Tests, benchmarks and mkboard stay in the build tree.
+# the door and the sysop's tool beside it, their man pages zevozivu(1) and
+# zevozivu-admin(1), a commented sample door.cfg, the README, the licence
+# (as Debian's machine-readable copyright file) and the changelog;
+# `cpack -G DEB` in the build directory makes a Debian package of the same
+# files.  Tests, benchmarks and mkboard stay in the build tree.
 include(GNUInstallDirs)
 
-install(TARGETS zevozivu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zevozivu zevozivu-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/door.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
@@ -26,11 +27,13 @@ function(compressed_for_install source var)
   endif()
 endfunction()
 compressed_for_install(${CMAKE_SOURCE_DIR}/doc/zevozivu.1 MAN_PAGE)
+compressed_for_install(${CMAKE_SOURCE_DIR}/doc/zevozivu-admin.1 ADMIN_MAN_PAGE)
 compressed_for_install(${CMAKE_SOURCE_DIR}/doc/changelog CHANGELOG)
-add_custom_target(compressed_docs ALL DEPENDS ${MAN_PAGE} ${CHANGELOG})
-install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(compressed_docs ALL DEPENDS ${MAN_PAGE} ${ADMIN_MAN_PAGE} ${CHANGELOG})
+install(FILES ${MAN_PAGE} ${ADMIN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 get_filename_component(ZEVOZIVU_MAN_NAME ${MAN_PAGE} NAME)
+get_filename_component(ZEVOZIVU_ADMIN_MAN_NAME ${ADMIN_MAN_PAGE} NAME)
 get_filename_component(ZEVOZIVU_CHANGELOG_NAME ${CHANGELOG} NAME)
 
 # The licence in Debian's machine-readable copyright format, written from
@@ -69,7 +72,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "security level door for RemoteAccess-styl
 set(CPACK_PACKAGE_DESCRIPTION [[A BBS door for the board's operators: pages through the RemoteAccess 2.x
 user file, finds a user by name and gives that user a new security level,
 posting a notice into a JAM message base. GB2312 Chinese screen, local
-console and caller's line.]])
+console and caller's line. With zevozivu-admin, the sysop's command-line
+tool: checks a board's set-up, makes an empty notice base, lists the
+notices in full and changes a level from a script.]])
 set(CPACK_PACKAGE_CONTACT "${ZEVOZIVU_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

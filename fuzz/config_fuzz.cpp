@@ -11,7 +11,7 @@
 #include "kit/board/file_charset.h"
 #include "kit/board/kit_config.h"
 #include "kit/odkit.h"
-#include "shell/settings.h"
+#include "notice/door_settings.h"
 
 #include <cstring>
 

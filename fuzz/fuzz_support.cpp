@@ -3,7 +3,7 @@
 #include "kit/board/kit_values.h"
 
 #include "kit/odkit.h"
-#include "shell/settings.h"
+#include "notice/door_settings.h"
 
 #include <cstdio>
 #include <cstdlib>

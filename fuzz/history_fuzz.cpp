@@ -4,7 +4,9 @@
 // at most the entries asked for and no more than the total leaves behind
 // the ones passed; every entry's texts are terminated within their fields
 // and its levels are digits; reading the pages one by one finds as many
-// entries as the total says.
+// entries as the total says; the walk over anyone's notices (which reads
+// the files ahead in windows) finds every one of the user's notices that
+// the walk by the index's checksum finds, and its entries are as sound.
 #include "fuzz_support.h"
 
 #include "notice/level_history.h"
@@ -21,11 +23,27 @@ void check_entry(const HistoryEntry &e)
     FUZZ_CHECK_FIELD(e.OldLevel);
     FUZZ_CHECK_FIELD(e.NewLevel);
     FUZZ_CHECK_FIELD(e.FromWho);
+    FUZZ_CHECK_FIELD(e.ToWho);
     FUZZ_CHECK_FIELD(e.Reason);
     for (const char *level : {e.OldLevel, e.NewLevel}) {
         FUZZ_CHECK(level[0] != 0, "an empty level");
         for (const char *p = level; *p; p++) FUZZ_CHECK(*p >= '0' && *p <= '9', "a level not digits");
     }
+}
+
+// Counts the notices a walk hands over, and those to one name.
+struct Walk_Count {
+    const char *name;
+    int32_t all, to_name;
+};
+
+int count_notice(const HistoryEntry &e, void *context)
+{
+    Walk_Count &c = *(Walk_Count *)context;
+    check_entry(e);
+    c.all++;
+    if (strcmp(e.ToWho, c.name) == 0) c.to_name++;
+    return 1;
 }
 
 }  // namespace
@@ -60,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         seen += n;
     }
     FUZZ_CHECK(seen == total, "the pages do not add up to the total");
+
+    Walk_Count anyone = {name.c_str(), 0, 0};
+    History_Result walked = Walk_Level_History("BASE", HistoryQuery{nullptr, nullptr}, count_notice, &anyone);
+    // A name longer than a name subfield holds is compared cut, as read.
+    if (walked == HISTORY_READ && result == HISTORY_READ && name.size() < HISTORY_NAME_SIZE - 1)
+        FUZZ_CHECK(anyone.to_name >= total, "the walk over anyone's notices missed one of the user's");
     FUZZ_CHECK(fuzz_read("BASE.jhr") == jhr && fuzz_read("BASE.jdt") == jdt &&
                    fuzz_read("BASE.jdx") == jdx,
                "reading changed the base");

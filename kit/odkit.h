@@ -37,6 +37,7 @@ constexpr uint8_t DROPFILE_NONE = 100;
 
 // Indexes of od_control.od_logfile_messages.
 constexpr int OD_LOG_MESSAGES = 14;
+constexpr int OD_LOG_ENTERING = 11;   // "%s entering door", the call's first entry
 
 // The control record.  The program, the command line, the configuration
 // file and the door information file fill it before and during od_init;
@@ -310,3 +311,78 @@ bool od_log_write(const char *text);
 // on the caller's line) when the program first waits for a key, each note
 // on a row of its own from row 23 up.
 void od_startup_note(const char *text);
+
+// ---- the board's files without a call (the sysop's own tools) ----
+// Programs that share the door's configuration and files but start no
+// call: no line, no screen, no drop file read, nothing written back.
+// Results of od_board_read_config.
+constexpr int OD_CONFIG_READ = 0;       // the configuration file was read
+constexpr int OD_CONFIG_ABSENT = 1;     // no door.cfg (none named): the kit's defaults
+constexpr int OD_CONFIG_UNOPENED = 2;   // the file od_config_filename names cannot be opened
+constexpr int OD_CONFIG_UNTRUSTED = 3;  // found, but others may write it: not read
+// Reads the configuration file as od_init does (the kit's keywords, then
+// od_config_function for every keyword line; od_config_file must be set
+// for it to be read), settles the node number and the kit's defaults.
+int od_board_read_config(void);
+// The configuration file that was read, its name as found on disk (door.cfg
+// matches in any case); null when none was read.
+const char *od_config_path(void);
+// Why the configuration file found was not read (OD_CONFIG_UNTRUSTED): the
+// file, its owner and mode and what to change; null otherwise.
+const char *od_config_refusal(void);
+// Whether one of the sysop's settings files (door.cfg, NOEDIT.TXT, a custom
+// drop file) may steer the door: a regular file owned by the door's user
+// or root that neither group nor others may write.  When not, note (cap
+// bytes) says why, as the door's refusal does.  Nothing is logged.
+bool od_settings_file_trusted(const char *path, char *note, size_t cap);
+// What od_init applies last: the settings held back until after the drop
+// file (SysopName, SystemName ...) and the move to DoorDir.  False when
+// DoorDir names a directory that cannot be entered (the process stays).
+bool od_board_enter_door_dir(void);
+// Opens the log as od_init does: the heading with od_prog_name, then
+// "<user_name> entering door" (od_logfile_messages[OD_LOG_ENTERING]).  A
+// relative LogFileName counts from the start directory, as the door opens
+// it before DoorDir moves it, also when called after the move.  False when
+// it cannot be opened (then od_log_failure says why: "No log: <path>:
+// <cause>").
+bool od_log_start(void);
+const char *od_log_failure(void);
+// What opening the log would meet, without opening or creating it.  1 when
+// the door can log (or logging is off), 0 when not; why (cap bytes) names
+// the file, made absolute, and what was found.
+int od_log_check(char *why, size_t cap);
+
+// What the door's next start would take as its drop file: looked for and
+// read as od_init does, with the rule for a file an ended call left; the
+// call values are put back afterwards and nothing is written back.  Looked
+// for from the current directory, as the door's start does.
+constexpr int OD_DROP_NONE = 0;            // none found (note: where it was looked for)
+constexpr int OD_DROP_TAKEN = 1;           // found and read: the door would take it
+constexpr int OD_DROP_PASSED_OVER = 2;     // found and read, but an ended call's (note)
+constexpr int OD_DROP_UNREADABLE = 3;      // found, but not readable in full
+constexpr int OD_DROP_NOT_LOOKED_FOR = 4;  // local mode or a custom file (note)
+struct tODDropProbe {
+    int found;
+    char path[128];
+    const char *kind;        // its kind's name, when read
+    char age[32];            // how long before now it was written ("3 min")
+    char user_name[36];      // the operator it names
+    uint16_t security;
+    int16_t minutes;         // minutes left it gives
+    char note[640];
+};
+void od_probe_drop_file(tODDropProbe *probe);
+
+// ---- the locale's charset (the sysop's own tools) ----
+// Arguments and output of a tool are in the locale's charset (LC_ALL,
+// LC_CTYPE, LANG): UTF-8 converted to and from GB2312, anything else taken
+// as GB2312 and passed through.
+bool od_locale_is_utf8(void);
+// Text in the locale's charset (an argument) to GB2312 in out (cap bytes).
+// Returns its length, or -1 when a character has no GB2312 form, the text
+// is no valid UTF-8 in a UTF-8 locale, or it does not fit.
+long od_text_from_locale(const char *text, char *out, size_t cap);
+// GB2312 text (outside text: filtered as safe_text_copy does) to the
+// locale's charset in out (cap bytes), cut where out ends without splitting
+// a character.  Returns the length.
+size_t od_text_to_locale(const char *text, char *out, size_t cap);

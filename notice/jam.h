@@ -83,8 +83,10 @@ static_assert(offsetof(JAMHDRrecord, Cost) == 72);
 // The base header: the first 1024 bytes of the .jhr file.  The writer reads
 // the first 24 of them and writes only ModCounter and ActiveMsgs.
 constexpr int32_t JAM_BASE_HEADER_SIZE = 1024;
+constexpr int32_t JAM_BASE_DATE_CREATED = 4;
 constexpr int32_t JAM_BASE_MOD_COUNTER = 8;
 constexpr int32_t JAM_BASE_ACTIVE_MSGS = 12;
+constexpr int32_t JAM_BASE_PASSWORD_CRC = 16;
 constexpr int32_t JAM_BASE_MSG_NUM = 20;
 
 // The clock for the three time values of a message: seconds since 1970 of

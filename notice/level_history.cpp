@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -166,6 +167,36 @@ int Parse_Notice_Text(const char *text, size_t length, HistoryEntry *entry)
 
 /* ==== One message ==== */
 
+// A window read ahead in the header or the text file, for a walk over
+// anyone's notices: the newest messages' headers, and their texts, lie one
+// before the other at the files' ends, so one read serves many.  A user's
+// notices lie far apart: they are read one by one.
+constexpr size_t WINDOW_SIZE = 16384;
+struct Read_Window {
+    int64_t start;
+    size_t filled;
+    uint8_t bytes[WINDOW_SIZE];
+};
+static Read_Window Jhr_Window, Jdt_Window;
+static bool Read_Ahead;
+
+// length bytes at pos of fd into out: through the window w when reading
+// ahead (refilled to end where the bytes asked for end), else directly.
+static int read_part(Read_Window &w, int fd, int64_t pos, void *out, size_t length)
+{
+    if (!Read_Ahead || length > WINDOW_SIZE) return read_at(fd, pos, out, length);
+    const int64_t end = pos + (int64_t)length;
+    if (pos < w.start || end > w.start + (int64_t)w.filled) {
+        const int64_t start = end > (int64_t)WINDOW_SIZE ? end - (int64_t)WINDOW_SIZE : 0;
+        w.filled = 0;
+        if (!read_at(fd, start, w.bytes, (size_t)(end - start))) return 0;
+        w.start = start;
+        w.filled = (size_t)(end - start);
+    }
+    memcpy(out, w.bytes + (pos - w.start), length);
+    return 1;
+}
+
 // The open base and the buffers of one reading.
 static int Jhr_Fd = -1, Jdt_Fd = -1, Jdx_Fd = -1;
 static int64_t Jhr_Len, Jdt_Len, Jdx_Len;
@@ -197,10 +228,26 @@ static bool find_subfield(size_t length, uint16_t type, const uint8_t **data, si
     return false;
 }
 
+// Whether the subfield data (length bytes) is name exactly; a null name
+// is any.
+static bool is_name(const uint8_t *data, size_t length, const char *name)
+{
+    if (!name) return true;
+    size_t name_length = strnlen(name, JAM_NAME_MAX);
+    return length == name_length && memcmp(data, name, name_length) == 0;
+}
+
+// Copies a name subfield into out (HISTORY_NAME_SIZE bytes).
+static void take_name(char *out, const uint8_t *data, size_t length)
+{
+    if (length > JAM_NAME_MAX) length = JAM_NAME_MAX;
+    memcpy(out, data, length);
+    out[length] = 0;
+}
+
 // Reads the message whose header is at pos into entry, when it is a notice
-// of this door's form to user_name (name_length bytes).  1 when it is.
-static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
-                       HistoryEntry *entry)
+// of this door's form that the query asks for.  1 when it is.
+static int read_notice(uint32_t pos, const HistoryQuery &query, HistoryEntry *entry)
 {
     // The header and the first SUBFIELD_SIZE bytes behind it in one read:
     // the names come early in every header.
@@ -209,7 +256,7 @@ static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
         return 0;
     int64_t behind = Jhr_Len - (int64_t)pos - (int64_t)sizeof header;
     size_t got = behind < (int64_t)SUBFIELD_SIZE ? (size_t)behind : SUBFIELD_SIZE;
-    if (!read_at(Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
+    if (!read_part(Jhr_Window, Jhr_Fd, pos, Header_Read, sizeof header + got)) return 0;
     memcpy(&header, Header_Read, sizeof header);
     if (memcmp(header.Signature, "JAM", 4) != 0) return 0;
     if ((uint32_t)header.Attrib & ATTRIB_DELETED) return 0;
@@ -219,16 +266,16 @@ static int read_notice(uint32_t pos, const char *user_name, size_t name_length,
     const uint8_t *to, *from;
     size_t to_length, from_length;
     if (!find_subfield(sub_length, SUB_RECEIVERNAME, &to, &to_length)) return 0;
-    if (to_length != name_length || memcmp(to, user_name, name_length) != 0) return 0;
+    if (!is_name(to, to_length, query.user_name)) return 0;
     if (!find_subfield(sub_length, SUB_SENDERNAME, &from, &from_length)) return 0;
-    if (from_length > JAM_NAME_MAX) from_length = JAM_NAME_MAX;
+    if (!is_name(from, from_length, query.operator_name)) return 0;
 
     uint32_t offset = (uint32_t)header.Offset, text_length = (uint32_t)header.TxtLen;
     if (text_length >= TEXT_SIZE || (int64_t)offset + (int64_t)text_length > Jdt_Len) return 0;
-    if (!read_at(Jdt_Fd, offset, Text, text_length)) return 0;
+    if (!read_part(Jdt_Window, Jdt_Fd, offset, Text, text_length)) return 0;
     if (!Parse_Notice_Text(Text, text_length, entry)) return 0;
-    memcpy(entry->FromWho, from, from_length);
-    entry->FromWho[from_length] = 0;
+    take_name(entry->FromWho, from, from_length);
+    take_name(entry->ToWho, to, to_length);
     entry->DateWrite = (uint32_t)header.DateWrite;
     return 1;
 }
@@ -244,6 +291,9 @@ static void close_base(void)
     }
 }
 
+// The number of index record 0 (the base header's BaseMsgNum).
+static uint32_t Base_Msg_Num;
+
 // Opens the three files and checks the base header.
 static History_Result open_base(const char *jam_file)
 {
@@ -253,10 +303,11 @@ static History_Result open_base(const char *jam_file)
     Jdx_Fd = open_part(jam_file, ".jdx", &Jdx_Len, &irregular);
     if (irregular) return HISTORY_BASE_DAMAGED;
     if (Jhr_Fd < 0 || Jdt_Fd < 0 || Jdx_Fd < 0) return HISTORY_BASE_MISSING;
-    uint8_t signature[4];
-    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_at(Jhr_Fd, 0, signature, sizeof signature) ||
-        memcmp(signature, "JAM", 4) != 0)
+    uint8_t head[JAM_BASE_MSG_NUM + 4];
+    if (Jhr_Len < JAM_BASE_HEADER_SIZE || !read_at(Jhr_Fd, 0, head, sizeof head) ||
+        memcmp(head, "JAM", 4) != 0)
         return HISTORY_BASE_DAMAGED;
+    memcpy(&Base_Msg_Num, head + JAM_BASE_MSG_NUM, sizeof Base_Msg_Num);
     return HISTORY_READ;
 }
 
@@ -299,57 +350,103 @@ static bool go_on(History_Pause pause, int64_t looked_at, int64_t records, int64
     return pause(looked_at, records) != 0;
 }
 
-History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
-                                  HistoryEntry *entries, int max, int *filled, int32_t *total,
-                                  History_Pause pause)
+History_Result Walk_Level_History(const char *jam_file, const HistoryQuery &query,
+                                  History_Visitor visit, void *context, History_Pause pause)
 {
-    *filled = 0;
-    *total = 0;
     History_Result result = open_base(jam_file);
     if (result != HISTORY_READ) {
         close_base();
         return result;
     }
-    size_t name_length = strnlen(user_name, JAM_NAME_MAX);
-    uint32_t crc = Jam_Name_Crc(user_name, name_length);
+    // Notices to one user are found by the index's checksum of the name;
+    // to anyone, every record leads to its header.
+    const bool by_crc = query.user_name != nullptr;
+    Read_Ahead = !by_crc;
+    Jhr_Window.filled = Jdt_Window.filled = 0;
+    const uint32_t crc =
+        by_crc ? Jam_Name_Crc(query.user_name, strnlen(query.user_name, JAM_NAME_MAX)) : 0;
 
     // From the last whole record back to the first, a chunk at a time.
     int64_t records = Jdx_Len / (int64_t)sizeof(JDXStru);
-    bool stopped = false;
+    bool going = true, stopped = false;
     int64_t paused_at = -1;
-    for (int64_t end = records; end > 0 && !stopped;) {
+    for (int64_t end = records; end > 0 && going && !stopped;) {
         int64_t start = end > (int64_t)INDEX_CHUNK_RECORDS ? end - (int64_t)INDEX_CHUNK_RECORDS : 0;
         size_t count = (size_t)(end - start);
         if (!read_at(Jdx_Fd, start * (int64_t)sizeof(JDXStru), Index_Words,
                      count * sizeof(JDXStru))) {
-            // The index shrank under us (a base packed meanwhile): what was
-            // found may no longer be there.
             result = HISTORY_BASE_DAMAGED;
-            *filled = 0;
-            *total = 0;
             break;
         }
-        for (size_t block_end = count; block_end > 0 && !stopped;) {
+        for (size_t block_end = count; block_end > 0 && going && !stopped;) {
             size_t block = block_end > SCAN_BLOCK ? block_end - SCAN_BLOCK : 0;
-            if (!holds_crc(block, block_end - block, crc)) {
+            if (by_crc && !holds_crc(block, block_end - block, crc)) {
                 block_end = block;
                 continue;
             }
-            for (size_t k = block_end; k-- > block;) {
-                if (Index_Words[2 * k] != crc) continue;
+            for (size_t k = block_end; k-- > block && going;) {
+                if (by_crc && Index_Words[2 * k] != crc) continue;
                 HistoryEntry entry;
-                if (!read_notice(Index_Words[2 * k + 1], user_name, name_length, &entry))
-                    continue;
-                if (*total >= skip && *filled < max) entries[(*filled)++] = entry;
-                (*total)++;
+                if (!read_notice(Index_Words[2 * k + 1], query, &entry)) continue;
+                entry.Number = (int64_t)Base_Msg_Num + start + (int64_t)k;
+                going = visit(entry, context) != 0;
             }
             block_end = block;
             // A block whose records led to messages took reads of its own.
             stopped = !go_on(pause, records - start - (int64_t)block, records, &paused_at);
         }
         end = start;
-        if (!stopped && end > 0) stopped = !go_on(pause, records - end, records, &paused_at);
+        if (going && !stopped && end > 0) stopped = !go_on(pause, records - end, records, &paused_at);
     }
     close_base();
     return stopped && result == HISTORY_READ ? HISTORY_STOPPED : result;
+}
+
+// One page of a user's history: the entries passed, kept and counted.
+struct Page_Reading {
+    int32_t skip;
+    HistoryEntry *entries;
+    int max;
+    int *filled;
+    int32_t *total;
+};
+
+static int keep_page_entry(const HistoryEntry &entry, void *context)
+{
+    Page_Reading &page = *(Page_Reading *)context;
+    if (*page.total >= page.skip && *page.filled < page.max) page.entries[(*page.filled)++] = entry;
+    (*page.total)++;
+    return 1;
+}
+
+History_Result Read_Level_History(const char *jam_file, const char *user_name, int32_t skip,
+                                  HistoryEntry *entries, int max, int *filled, int32_t *total,
+                                  History_Pause pause)
+{
+    *filled = 0;
+    *total = 0;
+    Page_Reading page = {skip, entries, max, filled, total};
+    History_Result result = Walk_Level_History(jam_file, HistoryQuery{user_name, nullptr},
+                                               keep_page_entry, &page, pause);
+    // Stopped, the entries found so far stand; a base that changed under
+    // the scan (packed meanwhile) may no longer hold them.
+    if (result != HISTORY_READ && result != HISTORY_STOPPED) {
+        *filled = 0;
+        *total = 0;
+    }
+    return result;
+}
+
+void History_Date_Text(uint32_t date_write, bool seconds, char *out)
+{
+    time_t written = (time_t)date_write;   // local time already
+    struct tm when;
+    out[0] = 0;
+    if (!gmtime_r(&written, &when)) return;
+    snprintf(out, HISTORY_DATE_SIZE, "%04d-%02d-%02d %02d:%02d", when.tm_year + 1900,
+             when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min);
+    if (seconds) {
+        const size_t length = strlen(out);
+        snprintf(out + length, HISTORY_DATE_SIZE - length, ":%02d", when.tm_sec);
+    }
 }

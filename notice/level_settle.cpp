@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 constexpr int64_t NOTICE_AFTER_INTENT_MAX = 60;   // seconds from an intent record to its notice
-constexpr size_t OUTCOME_SIZE = 200;
+constexpr size_t OUTCOME_SIZE = SETTLE_TEXT_SIZE;
 
 static Settle_Outcome leave(Settle_Report *r, Settle_Left why)
 {
@@ -102,7 +102,7 @@ static Settle_Outcome settle_locked(JamBase *base, bool apply, Settle_Report *r)
 
 /* ==== The log ==== */
 
-static void describe(const Settle_Report &r, char *out)
+void Settle_Outcome_Text(const Settle_Report &r, char *out)
 {
     static const char *const left[] = {
         "",
@@ -149,8 +149,8 @@ static void log_outcome(const Settle_Report &r, const char *file)
         od_log_write(entry);
         return;
     }
-    char outcome[OUTCOME_SIZE];
-    describe(r, outcome);
+    char outcome[SETTLE_TEXT_SIZE];
+    Settle_Outcome_Text(r, outcome);
     const LevelIntent &in = r.intent;
     Audit_Intent_Settled(in.name, in.old_level, in.new_level, (long)in.notice, in.msgid, outcome);
 }

@@ -54,6 +54,12 @@ struct Settle_Report {
 // false nothing is written, removed or logged: the report says what would
 // be done.  Returns the report's outcome.
 Settle_Outcome Settle_Intent(int node, const Level_Settings &settings, bool apply, Settle_Report *report);
+
+// What a settling did (or, judged only, would do), as the log says it:
+// "notice in the base, new level written", "... left" with why, and the
+// counters' repair.  out holds SETTLE_TEXT_SIZE bytes.
+constexpr size_t SETTLE_TEXT_SIZE = 200;
+void Settle_Outcome_Text(const Settle_Report &report, char *out);
 // At start-up, with ufp open and the log too: settles the intent record
 // this node left, with the door's settings, and when that writes the
 // operator's own record, the level his call hands back follows it.

@@ -1,9 +1,9 @@
 // The door's settings that the notices use, filled by the door's keyword
-// handler (shell/settings.cpp) at start-up and not changed after it: the
-// JAM base, and the Origin line's board name and address.  shell/ hands
-// them down here; nothing in notice/ looks up a floor above it.  A level
-// change takes them as one Level_Settings, so that a tool of the sysop's
-// can run the same change with settings of its own.
+// handler (door_settings.cpp) at start-up and not changed after it: the
+// JAM base, and the Origin line's board name and address.  The program
+// (shell/, admin/) installs the handler; nothing in notice/ looks up a floor
+// above it.  A level change takes them as one Level_Settings, so that a
+// tool of the sysop's can run the same change with settings of its own.
 #pragma once
 
 #include <cstddef>

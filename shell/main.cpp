@@ -3,13 +3,13 @@
 // runs the command loop.  Returning from main ends the call: the kit's exit
 // handler then hands the caller back to the board.
 #include "kit/odkit.h"
+#include "notice/door_settings.h"
 #include "notice/door_dir.h"
 #include "notice/level_intent.h"
 #include "notice/level_settle.h"
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
-#include "shell/settings.h"
 #include "users/noedit.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
@@ -20,9 +20,7 @@
 #include <unistd.h>
 
 static const char Program_Name[] = "[Tessvoln之二  Quorvane]";
-static const char Log_File_Name[] = "ZEVOZIVU.LOG";
 static_assert(sizeof Program_Name <= sizeof od_control.od_prog_name);
-static_assert(sizeof Log_File_Name <= sizeof od_control.od_logfile_name);
 
 constexpr size_t CWD_SIZE = 256;
 constexpr size_t REFUSAL_SIZE = 768;
@@ -82,11 +80,9 @@ int main(int argc, char *argv[])
 {
     memcpy(od_control.od_prog_name, Program_Name, sizeof Program_Name);
     od_parse_cmd_line(argc, argv);
-    od_control.od_config_file = ODConfigInit;
-    od_control.od_config_function = custom_line_function;
+    Install_Door_Settings();
     od_control.od_mps = ODMPSEnable;
     od_control.od_logfile = ODLogEnable;
-    memcpy(od_control.od_logfile_name, Log_File_Name, sizeof Log_File_Name);
     od_init();
 
     // The local Up and Down arrows are the door's, not time adjustment.

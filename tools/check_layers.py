@@ -5,9 +5,9 @@ files of the program call each other around a circle.
 Floors: every folder that holds sources is a node; a quoted #include of a
 file in another folder is an edge.  The check fails when the folders' edges
 form a circle, or when two files of different folders include each other,
-or when a floor includes one it is to stand on top of (FLOORS, bottom first:
-a folder may include only folders listed before it; the door's folders may
-include only kit/odkit.h of the kit).
+or when a floor includes one it is to stand on top of or beside (FLOORS,
+bottom first: a folder may include only folders of the floors below its
+own; the door's folders may include only kit/odkit.h of the kit).
 
 Calls: with --objects, the object files found under the given directories
 (a CMake build's CMakeFiles/<target>.dir) are read with nm.  Each object
@@ -26,11 +26,14 @@ import re
 import subprocess
 import sys
 
-# Bottom first.  kit/odkit.h is the kit's one public face: declarations
-# only, it includes nothing, and every floor may use it.
-FLOORS = ["kit", "kit/line", "kit/screen", "kit/board", "kit/call",
-          "users", "notice", "shell"]
-DOOR = {"users", "notice", "shell"}
+# Bottom first, each floor a list of the folders standing side by side on
+# it: the door (shell/) and the sysop's tool (admin/) both stand on notice/
+# and neither on the other.  kit/odkit.h is the kit's one public face:
+# declarations only, it includes nothing, and every floor may use it.
+FLOORS = [["kit"], ["kit/line"], ["kit/screen"], ["kit/board"], ["kit/call"],
+          ["users"], ["notice"], ["shell", "admin"]]
+FOLDERS = [folder for floor in FLOORS for folder in floor]
+DOOR = {"users", "notice", "shell", "admin"}
 DOOR_MAY_INCLUDE = {"kit/odkit.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # nm's kinds of a strong definition: text, data, bss, read-only, small data.
@@ -43,6 +46,10 @@ def includes(root, rel):
             m = INCLUDE.match(line)
             if m:
                 yield m.group(1)
+
+
+def level_of(folder):
+    return next(i for i, floor in enumerate(FLOORS) if folder in floor)
 
 
 def folder_of(rel):
@@ -78,7 +85,7 @@ def find_circle(edges):
 
 def floor_faults(root):
     files = {}
-    for floor in FLOORS:
+    for floor in FOLDERS:
         d = os.path.join(root, floor)
         if not os.path.isdir(d):
             continue
@@ -99,14 +106,16 @@ def floor_faults(root):
             if inc in files and rel in files[inc]:
                 if rel < inc:
                     faults.append(f"{rel} and {inc} include each other")
-            if there not in FLOORS:
+            if there not in FOLDERS:
                 continue
             if here in DOOR:
                 if there not in DOOR and inc not in DOOR_MAY_INCLUDE:
                     faults.append(f"{rel} includes {inc}: the door uses the kit through kit/odkit.h only")
                     continue
-            if FLOORS.index(there) > FLOORS.index(here):
+            if level_of(there) > level_of(here):
                 faults.append(f"{rel} includes {inc}: {there} stands above {here}")
+            elif level_of(there) == level_of(here):
+                faults.append(f"{rel} includes {inc}: {there} stands beside {here}")
 
     circle = find_circle(edges)
     if circle:
@@ -129,7 +138,7 @@ def program_objects(dirs):
                 if len(parts) != 2:
                     continue
                 source = parts[1][:-2]
-                if folder_of(source) in FLOORS:
+                if folder_of(source) in FOLDERS:
                     objects[source] = path
     return objects
 

@@ -4,7 +4,8 @@
 // The file is read in large blocks into one static buffer and each record's
 // name is compared where it lies in the block, so the search costs about one
 // sequential read of the file; only the record found is then read into
-// My_Users through the stream, as every other read of a record.
+// My_Users through the stream, as every other read of a record.  The same
+// block scan serves any look at every record (Scan_User_Records).
 #include "users/search.h"
 
 #include "users/users_bbs.h"
@@ -39,10 +40,8 @@ static inline uint8_t fold_byte(uint8_t c)
 // zero, as the name conversion and a C string comparison see it.
 static int name_matches(const uint8_t *stored, const char *dp, size_t dp_len)
 {
-    size_t length = stored[0] > USER_NAME_MAX ? USER_NAME_MAX : stored[0];
-    const uint8_t *name = stored + 1;
-    const uint8_t *zero = (const uint8_t *)memchr(name, 0, length);
-    if (zero) length = (size_t)(zero - name);
+    size_t length;
+    const uint8_t *name = Stored_Name(stored, &length);
     if (dp_len == 0) return 1;
     if (dp_len > length) return 0;
     uint8_t first = (uint8_t)dp[0];
@@ -70,10 +69,9 @@ static ssize_t read_block(int fd, int32_t pos, size_t length)
     return (ssize_t)done;
 }
 
-// Byte position of the first whole record at or after pos whose name
-// matches, or -1.  Positions stay within 32 bits.
-static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
+int32_t Scan_User_Records(int32_t pos, User_Record_Visitor visit, void *context)
 {
+    if (!ufp || pos < 0) return -1;
     int fd = fileno(ufp);
     constexpr int32_t LAST_POS = INT32_MAX - USERS_RECORD_SIZE;
     while (pos <= LAST_POS) {
@@ -83,7 +81,7 @@ static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
         size_t in_range = (size_t)(LAST_POS - pos) / USERS_RECORD_SIZE + 1;
         size_t looked_at = records < in_range ? records : in_range;
         for (size_t r = 0; r < looked_at; r++) {
-            if (name_matches(Search_Block + r * USERS_RECORD_SIZE, dp, dp_len))
+            if (visit(Search_Block + r * USERS_RECORD_SIZE, context))
                 return pos + (int32_t)(r * USERS_RECORD_SIZE);
         }
         if (records < SEARCH_BLOCK_RECORDS) return -1;   // the end of the file
@@ -91,6 +89,26 @@ static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
         pos += (int32_t)sizeof Search_Block;
     }
     return -1;
+}
+
+// The folded text the search looks for.
+struct Search_Text {
+    const char *dp;
+    size_t dp_len;
+};
+
+static int matches_search(const uint8_t *record, void *context)
+{
+    const Search_Text &text = *(const Search_Text *)context;
+    return name_matches(record, text.dp, text.dp_len);
+}
+
+// Byte position of the first whole record at or after pos whose name
+// matches, or -1.  Positions stay within 32 bits.
+static int32_t scan_from(int32_t pos, const char *dp, size_t dp_len)
+{
+    Search_Text text = {dp, dp_len};
+    return Scan_User_Records(pos, matches_search, &text);
 }
 
 int32_t Fild_User_atall(const char *fc)
@@ -119,4 +137,46 @@ int32_t Fild_User_atall(const char *fc)
     }
     Seek_User_File(0);
     return -1;
+}
+
+/* ==== A user by the whole name ==== */
+
+// What a look for one whole name has found so far.
+struct Name_Look {
+    const char *name;
+    size_t length;
+    int32_t pos, first;
+    int same, alike;
+    char *alike_name;
+};
+
+static int look_at_name(const uint8_t *record, void *context)
+{
+    Name_Look &look = *(Name_Look *)context;
+    size_t length;
+    const uint8_t *name = Stored_Name(record, &length);
+    if (length == look.length) {
+        if (memcmp(name, look.name, length) == 0) {
+            if (look.same++ == 0) look.first = look.pos;
+        } else {
+            size_t i = 0;
+            while (i < length && fold_byte(name[i]) == fold_byte((uint8_t)look.name[i])) i++;
+            if (i == length && look.alike++ == 0 && look.alike_name) {
+                memcpy(look.alike_name, name, length);
+                look.alike_name[length] = 0;
+            }
+        }
+    }
+    look.pos += USERS_RECORD_SIZE;
+    return 0;
+}
+
+int32_t Find_User_Named(const char *name, int *same_named, int *alike, char *alike_name)
+{
+    Name_Look look = {name, strnlen(name, USER_NAME_MAX + 1), 0, -1, 0, 0, alike_name};
+    if (alike_name) alike_name[0] = 0;
+    if (look.length <= (size_t)USER_NAME_MAX) Scan_User_Records(0, look_at_name, &look);
+    *same_named = look.same;
+    *alike = look.alike;
+    return look.first;
 }

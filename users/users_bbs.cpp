@@ -81,6 +81,15 @@ int32_t User_Record_Pos(int32_t index)
     return index * USERS_RECORD_SIZE;
 }
 
+const uint8_t *Stored_Name(const uint8_t *record, size_t *length)
+{
+    size_t n = record[0] > USER_NAME_MAX ? USER_NAME_MAX : record[0];
+    const uint8_t *name = record + 1;
+    const uint8_t *zero = (const uint8_t *)memchr(name, 0, n);
+    *length = zero ? (size_t)(zero - name) : n;
+    return name;
+}
+
 void Convert_User_Name(void)
 {
     uint8_t length = My_Users.Name[0];

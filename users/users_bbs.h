@@ -3,6 +3,7 @@
 // of the door sees a user.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -94,6 +95,10 @@ int Reattach_User_File(void);
 // negative or the position does not fit 32 bits.
 int32_t User_Record_Pos(int32_t index);
 
+// The name of a record as stored (record: its 1016 bytes): the bytes, and
+// in *length their number as the name conversion and a C string see them
+// (the length byte, counted as 35 when above, cut at the first zero).
+const uint8_t *Stored_Name(const uint8_t *record, size_t *length);
 // Turns My_Users.Name from its stored length-prefixed form into a
 // NUL-terminated string in place.  A length byte above 35 counts as 35.
 void Convert_User_Name(void);

@@ -114,24 +114,24 @@ static const char *bare_name(const char *name)
 }
 
 // Opens the regular file that path names, its name in any letter case (a
-// board copied from DOS has DOOR.CFG).  A directory is no file.
-static FILE *open_regular(const char *path)
+// board copied from DOS has DOOR.CFG).  A directory is no file.  found
+// (PATH_WORK_SIZE bytes) gets the name as it is on disk.
+static FILE *open_regular(const char *path, char *found)
 {
-    char found[PATH_WORK_SIZE];
-    return nocase_resolve(path, found, sizeof found) ? fopen(found, "r") : nullptr;
+    return nocase_resolve(path, found, PATH_WORK_SIZE) ? fopen(found, "r") : nullptr;
 }
 
-static FILE *open_config(const char *name)
+static FILE *open_config(const char *name, char *found)
 {
-    FILE *f = open_regular(name);
+    FILE *f = open_regular(name, found);
     if (f) return f;
     char converted[PATH_WORK_SIZE];
     if (linux_form(name, converted, sizeof converted)) {
-        f = open_regular(converted);
+        f = open_regular(converted, found);
         if (f) return f;
     }
     const char *bare = bare_name(name);
-    return bare ? open_regular(bare) : nullptr;
+    return bare ? open_regular(bare, found) : nullptr;
 }
 
 // The names under which a named file was looked for, and where.
@@ -146,36 +146,63 @@ static void describe_search(const char *name, char *detail)
     startup_detail_add(detail, " (any case) from ", getcwd(cwd, sizeof cwd) ? cwd : "?");
 }
 
-// Where door.cfg was looked for when there was none, else empty.
+// Where door.cfg was looked for when there was none, else empty; the file
+// that was read, as found, else empty.
 static char missing_config_dir[PATH_WORK_SIZE];
+static char config_found[PATH_WORK_SIZE];
 
 const char *od_config_missing_dir(void)
 {
     return missing_config_dir[0] ? missing_config_dir : nullptr;
 }
 
-void config_file_read(void)
+const char *od_config_path(void)
+{
+    return config_found[0] ? config_found : nullptr;
+}
+
+// Why the file found was not used (others may write it), else empty.
+static char config_refusal[FILE_TRUST_NOTE_SIZE];
+
+const char *od_config_refusal(void)
+{
+    return config_refusal[0] ? config_refusal : nullptr;
+}
+
+int config_file_load(void)
 {
     bool named = od_control.od_config_filename != nullptr;
     const char *name = named ? od_control.od_config_filename : Default_Config_Name;
     missing_config_dir[0] = 0;
-    FILE *f = open_config(name);
+    config_found[0] = 0;
+    config_refusal[0] = 0;
+    FILE *f = open_config(name, config_found);
     if (!f) {
+        config_found[0] = 0;
+        if (named) return OD_CONFIG_UNOPENED;
         // The kit runs without one; the program can say where it was looked
         // for when a setting it needs is missing.
-        if (!named) {
-            if (!getcwd(missing_config_dir, sizeof missing_config_dir))
-                memcpy(missing_config_dir, ".", sizeof ".");
-            return;
-        }
-        od_control.od_error = ERR_FILEOPEN;
-        char detail[STARTUP_DETAIL_SIZE];
-        describe_search(name, detail);
-        startup_fail("Unable to access configuration file.", detail);
+        if (!getcwd(missing_config_dir, sizeof missing_config_dir))
+            memcpy(missing_config_dir, ".", sizeof ".");
+        return OD_CONFIG_ABSENT;
     }
-    char refusal[FILE_TRUST_NOTE_SIZE];
-    if (!file_trust_check(fileno(f), name, refusal)) file_trust_refuse_start(refusal);
+    if (!file_trust_check(fileno(f), name, config_refusal)) {
+        fclose(f);
+        return OD_CONFIG_UNTRUSTED;
+    }
     f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);
+    return OD_CONFIG_READ;
+}
+
+void config_file_read(void)
+{
+    const int status = config_file_load();
+    if (status == OD_CONFIG_UNTRUSTED) file_trust_refuse_start(config_refusal);
+    if (status != OD_CONFIG_UNOPENED) return;
+    od_control.od_error = ERR_FILEOPEN;
+    char detail[STARTUP_DETAIL_SIZE];
+    describe_search(od_control.od_config_filename, detail);
+    startup_fail("Unable to access configuration file.", detail);
 }

@@ -7,6 +7,12 @@
 // ("door.cfg" when unset).  An explicitly named file that cannot be opened
 // ends the program with the start-up report.
 void config_file_read(void);
+// The same reading for callers that report the failure themselves:
+// OD_CONFIG_READ, OD_CONFIG_ABSENT (the default door.cfg is not there),
+// OD_CONFIG_UNOPENED (the file named cannot be opened) or
+// OD_CONFIG_UNTRUSTED (others may write it: not read, od_config_refusal
+// says why); see kit/odkit.h.  Nothing is logged or printed.
+int config_file_load(void);
 
 // Splits one line (NUL-terminated, at most 256 characters) into the
 // upper-cased keyword (at most 32 characters) and the value.  Returns false

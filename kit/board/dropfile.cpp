@@ -28,9 +28,7 @@
 
 CallStart call_start;
 
-// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
-// record's, or that of the text file whose lines were read last.
-static const DropIdentity &drop_identity_read(void)
+const DropIdentity &drop_identity_read(void)
 {
     switch (od_control.od_info_type) {
     case DROPFILE_EXITINFO:
@@ -85,15 +83,17 @@ static char unreadable_path[DROP_PATH_CAP];
 static bool unreadable_exitinfo;
 // The file the search found that an ended call left: why it was passed
 // over, for the failure report and the log.
-constexpr size_t PASSED_OVER_CAP = 512;
-static char passed_over[PASSED_OVER_CAP];
+static char passed_over[DROP_PASSED_OVER_CAP];
+
+const char *dropfile_passed_over_note(void) { return passed_over; }
 
 // A drop file the search found that was written longer before the start
 // than the minutes left it gives: the call it describes has ended (a file
 // an earlier call left, found in a directory later in the search), and its
 // operator and level are not to be taken.  A file named with -D or BBSDir
-// is the board's own word for this call, whatever its age.
-static bool left_by_an_ended_call(const char *path)
+// is the board's own word for this call, whatever its age (the caller
+// does not ask then).
+bool dropfile_left_by_ended_call(const char *path)
 {
     const DropIdentity &id = drop_identity_read();
     const long minutes = od_control.user_timelimit;
@@ -124,7 +124,7 @@ static bool start_from_file(void)
     long type = 0, handle = 0;
     const bool door32_line = line_path[0] && dropfile_door32_line(line_path, &type, &handle);
     const bool read = dropfile_read(position, call_start.path, call_start.dir);
-    if (read && (named || !left_by_an_ended_call(call_start.path))) {
+    if (read && (named || !dropfile_left_by_ended_call(call_start.path))) {
         if (door32_line) dropfile_door32_use_line(type, handle);
         return true;
     }
@@ -221,7 +221,7 @@ void dropfile_start_call(void)
 
 /* ==== The log's line ==== */
 
-static const char *kind_name(uint8_t kind)
+const char *dropfile_kind_name(uint8_t kind)
 {
     switch (kind) {
     case DROPFILE_DORINFO: return "DORINFO";
@@ -260,6 +260,6 @@ void dropfile_log_read(void)
     if (known) dropfile_age_text(written, call_start.start_time, age, sizeof age);
     char line[DROP_PATH_CAP + 128];
     snprintf(line, sizeof line, "Drop file %s read (%s), written %s before the start", path,
-             kind_name(od_control.od_info_type), age);
+             dropfile_kind_name(od_control.od_info_type), age);
     od_log_write(line);
 }

@@ -2,6 +2,8 @@
 // the call, and the values remembered for the end of the call.
 #pragma once
 
+#include "kit/board/dropfile_open.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -36,9 +38,20 @@ extern bool dropfile_name_window_wanted;
 
 // Reads the file at a search table position with its reader.
 bool dropfile_read(int position, const char *path, const char *dir);
+// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
+// record's, or that of the text file whose lines were read last.
+const DropIdentity &drop_identity_read(void);
 
 // Writes to the log which drop file was read, its kind and its age at the
 // start, and a file the search passed over as an ended call's; run once
 // the log is open.
 void dropfile_log_read(void);
 
+// The name of a kind of drop file (od_info_type) as the log gives it.
+const char *dropfile_kind_name(uint8_t kind);
+// True when the drop file at path, just read, was written longer before
+// call_start.start_time than the minutes left it gives (its call has
+// ended); dropfile_passed_over_note then says so, naming the file.
+constexpr size_t DROP_PASSED_OVER_CAP = 512;
+bool dropfile_left_by_ended_call(const char *path);
+const char *dropfile_passed_over_note(void);

@@ -230,6 +230,92 @@ std::string file_charset_gb_to_utf8(const char *data, size_t length)
     return out;
 }
 
+/* ==== The locale's charset, for the sysop's tools ==== */
+
+// Taken from the environment once: a tool's locale does not change while
+// it runs, and its output asks for every character.
+bool od_locale_is_utf8(void)
+{
+    static const bool utf8 = charset_from_environment() == CHARSET_UTF8;
+    return utf8;
+}
+
+long od_text_from_locale(const char *text, char *out, size_t cap)
+{
+    return file_charset_text_to_gb(text, out, cap, od_locale_is_utf8());
+}
+
+size_t od_text_to_locale(const char *text, char *out, size_t cap)
+{
+    return file_charset_text_from_gb(text, out, cap, od_locale_is_utf8());
+}
+
+long file_charset_text_to_gb(const char *text, char *out, size_t cap, bool utf8)
+{
+    if (cap == 0) return -1;
+    const size_t length = strlen(text);
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t n = 0;
+    for (size_t i = 0; i < length;) {
+        size_t take = 1;
+        unsigned char gb[2] = {s[i], 0};
+        size_t width = 1;
+        if (utf8 && s[i] >= 0x80) {
+            take = utf8_sequence(s + i, length - i);
+            if (take == 0 || charset_utf8_to_gb(text + i, take, gb) != 2) return -1;
+            width = 2;
+        }
+        if (n + width >= cap) return -1;
+        memcpy(out + n, gb, width);
+        n += width;
+        i += take;
+    }
+    out[n] = 0;
+    return static_cast<long>(n);
+}
+
+size_t file_charset_text_from_gb(const char *text, char *out, size_t cap, bool utf8)
+{
+    if (cap == 0) return 0;
+    if (!utf8) return safe_text_copy(out, cap, text);
+    // Made safe first: what is left is printable ASCII and whole GB2312
+    // characters.  Each run of characters is converted in one step when
+    // its UTF-8 fits whole, else one character at a time, a pair that has
+    // no UTF-8 form as "??".
+    constexpr size_t SAFE_SIZE = 1024;   // longer texts are cut there
+    char safe[SAFE_SIZE];
+    const size_t length = safe_text_copy(safe, sizeof safe, text);
+    size_t n = 0;
+    for (size_t at = 0; at < length;) {
+        if (static_cast<unsigned char>(safe[at]) < 0x80) {
+            if (n + 1 >= cap) break;
+            out[n++] = safe[at++];
+            continue;
+        }
+        size_t run = 0;
+        while (at + run < length && static_cast<unsigned char>(safe[at + run]) >= 0x80) run += 2;
+        const size_t converted = charset_gb_run_to_utf8(safe + at, run, out + n, cap - n - 1);
+        if (converted > 0) {
+            n += converted;
+            at += run;
+            continue;
+        }
+        char pair[CHARSET_CELL_UTF8_MAX];
+        size_t shown = charset_gb_to_utf8(static_cast<unsigned char>(safe[at]),
+                                          static_cast<unsigned char>(safe[at + 1]), pair, nullptr);
+        if (shown == 0) {
+            memcpy(pair, "??", 2);
+            shown = 2;
+        }
+        if (n + shown >= cap) break;
+        memcpy(out + n, pair, shown);
+        n += shown;
+        at += 2;
+    }
+    out[n] = 0;
+    return n;
+}
+
 void file_charset_log_notes(void)
 {
     for (int i = 0; i < note_count; i++) od_log_write(notes[i]);

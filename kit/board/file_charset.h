@@ -50,6 +50,12 @@ std::string file_charset_utf8_to_gb(const char *data, size_t length);
 // becomes "?".
 std::string file_charset_gb_to_utf8(const char *data, size_t length);
 
+// The conversions behind od_text_from_locale and od_text_to_locale
+// (kit/odkit.h), with the locale's charset given: utf8, or GB2312 passed
+// through.
+long file_charset_text_to_gb(const char *text, char *out, size_t cap, bool utf8);
+size_t file_charset_text_from_gb(const char *text, char *out, size_t cap, bool utf8);
+
 // Takes an open text stream (null passes through) and gives back one that
 // reads GB2312: the same stream, rewound, when the file is read as GB2312;
 // otherwise a temporary stream holding the converted text (the original is

@@ -94,6 +94,14 @@ bool file_trust_check_path(const char *path, char *note)
     return trusted;
 }
 
+bool od_settings_file_trusted(const char *path, char *note, size_t cap)
+{
+    char full[FILE_TRUST_NOTE_SIZE];
+    const bool trusted = file_trust_check_path(path, full);
+    if (cap > 0) safe_text_copy(note, cap, full);
+    return trusted;
+}
+
 void file_trust_refuse_start(const char *note)
 {
     log_start_failure(note);

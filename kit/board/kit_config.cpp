@@ -133,18 +133,19 @@ void kit_config_apply_line_overrides(void)
 }
 
 /* Moves to the door directory, remembering where the door was started.
- * A directory that cannot be entered leaves the door where it is. */
-static void enter_door_dir(void)
+ * A directory that cannot be entered leaves the door where it is (false). */
+static bool enter_door_dir(void)
 {
     char native[KIT_START_DIR_SIZE];
-    if (!dos_path(kit_settings.door_dir, native, sizeof native)) return;
-    if (native[0] == '\0') return;   // a drive letter alone: stay here
-    if (!getcwd(kit_settings.start_dir, sizeof kit_settings.start_dir)) return;
+    if (!dos_path(kit_settings.door_dir, native, sizeof native)) return false;
+    if (native[0] == '\0') return true;   // a drive letter alone: stay here
+    if (!getcwd(kit_settings.start_dir, sizeof kit_settings.start_dir)) return false;
     kit_settings.start_dir_saved = true;
     if (chdir(native) != 0) kit_settings.start_dir_saved = false;
+    return kit_settings.start_dir_saved;
 }
 
-void kit_config_apply_held_back(void)
+bool kit_config_apply_held_back(void)
 {
     if (kit_settings.paging_given) {
         od_control.od_pagestartmin = kit_settings.page_start;
@@ -160,7 +161,7 @@ void kit_config_apply_held_back(void)
         kit_copy(od_control.system_name, sizeof od_control.system_name,
                  kit_settings.system_name);
     if (kit_settings.page_len_given) od_control.od_page_len = kit_settings.page_len;
-    if (kit_settings.door_dir_given) enter_door_dir();
+    return !kit_settings.door_dir_given || enter_door_dir();
 }
 
 const char *kit_config_sysop_name(void)
@@ -171,11 +172,6 @@ const char *kit_config_sysop_name(void)
 const char *kit_config_system_name(void)
 {
     return kit_settings.system_given ? kit_settings.system_name : nullptr;
-}
-
-const char *kit_config_start_dir(void)
-{
-    return kit_settings.start_dir_saved ? kit_settings.start_dir : nullptr;
 }
 
 const char *kit_config_personality(void)

@@ -24,14 +24,13 @@ void kit_config_defaults(void);
 // Forced rate and port (LockedBPS/SerialPort, else -B/-P) for a remote call.
 void kit_config_apply_line_overrides(void);
 // Held-back settings: paging hours, InactivityTimeout, SysopName, SystemName,
-// PageDuration, and last the change to DoorDir.
-void kit_config_apply_held_back(void);
+// PageDuration, and last the change to DoorDir.  False when DoorDir names
+// a directory that could not be entered (the process stays where it is).
+bool kit_config_apply_held_back(void);
 // The SysopName keyword's value, or null when none was given.
 const char *kit_config_sysop_name(void);
 // The SystemName keyword's value, or null when none was given.
 const char *kit_config_system_name(void);
-// The directory that was current before DoorDir moved the door, or null.
-const char *kit_config_start_dir(void);
 // The personality chosen by the Personality keyword (upper-cased name):
 // "STANDARD", "REMOTEACCESS", "WILDCAT" or "PCBOARD".
 const char *kit_config_personality(void);

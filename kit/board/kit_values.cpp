@@ -39,3 +39,8 @@ bool kit_value_yes(const char *text)
     while (*text == ' ' || *text == '\t') text++;
     return *text != '\0' && strchr("1GgTtYy", *text) != nullptr;
 }
+
+const char *kit_config_start_dir(void)
+{
+    return kit_settings.start_dir_saved ? kit_settings.start_dir : nullptr;
+}

@@ -54,3 +54,7 @@ struct KitSettings {
 };
 
 extern KitSettings kit_settings;
+
+// The directory that was current before DoorDir moved the door (the
+// start directory the log and the end of the call go back to), or null.
+const char *kit_config_start_dir(void);

@@ -5,6 +5,7 @@
 #include "kit/board/logfile.h"
 
 #include "kit/board/dos_path.h"
+#include "kit/board/kit_values.h"
 #include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "kit/line/safe_text.h"
@@ -28,7 +29,7 @@ constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
 constexpr mode_t LOG_FILE_MODE = 0640;   // the board's staff may read it; nobody else writes it
 constexpr char NOT_REGULAR_TEXT[] = "not a regular file";
 constexpr int MSG_ERRORLEVEL = 5;
-constexpr int MSG_ENTERING = 11;
+constexpr int MSG_ENTERING = OD_LOG_ENTERING;
 
 static const char *const standard_messages[OD_LOG_MESSAGES] = {
     "Carrier lost, exiting door",
@@ -111,16 +112,23 @@ bool od_log_write(const char *text)
 // it was opened or not wanted.
 static char failure_note[LOG_FAILURE_NOTE_SIZE];
 
-// "No log: <path>: <cause>", the path made absolute so that the sysop sees
-// which directory could not be written.  error 0: the name is there but is
-// no regular file.
-static void log_note_failure(const char *path, int error)
+// path made absolute (from the current directory) into out, so that the
+// sysop sees which directory is meant.
+static void absolute_name(const char *path, char *out, size_t cap)
 {
     char cwd[LOG_FAILURE_NOTE_SIZE / 2];
     const bool relative = path[0] != '/' && getcwd(cwd, sizeof cwd);
-    char note[LOG_FAILURE_NOTE_SIZE];
-    snprintf(note, sizeof note, "No log: %s%s%s: %s", relative ? cwd : "", relative ? "/" : "", path,
-             error ? strerror(error) : NOT_REGULAR_TEXT);
+    snprintf(out, cap, "%s%s%s", relative ? cwd : "", relative ? "/" : "", path);
+}
+
+// "No log: <path>: <cause>", the path made absolute.  error 0: the name is
+// there but is no regular file.
+static void log_note_failure(const char *path, int error)
+{
+    char name[LOG_FAILURE_NOTE_SIZE];
+    absolute_name(path, name, sizeof name);
+    char note[LOG_FAILURE_NOTE_SIZE + 64];
+    snprintf(note, sizeof note, "No log: %s: %s", name, error ? strerror(error) : NOT_REGULAR_TEXT);
     safe_text_copy(failure_note, sizeof failure_note, note);
 }
 
@@ -154,6 +162,53 @@ static FILE *open_regular(const char *path, int *error)
 
 const char *log_open_failure(void) { return failure_note[0] ? failure_note : nullptr; }
 
+int od_log_check(char *why, size_t cap)
+{
+    if (od_control.od_logfile_disable) {
+        snprintf(why, cap, "off (DisableLogging)");
+        return 1;
+    }
+    const char *configured = od_control.od_logfile_name[0] ? od_control.od_logfile_name : "DOOR.LOG";
+    char path[NAME_CAP], name[LOG_FAILURE_NOTE_SIZE];
+    if (!dos_path(configured, path, sizeof path)) {
+        snprintf(why, cap, "%s: %s", configured, strerror(ENAMETOOLONG));
+        return 0;
+    }
+    absolute_name(path, name, sizeof name);
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno != ENOENT) {
+            snprintf(why, cap, "%s: %s", name, strerror(errno));
+            return 0;
+        }
+        // Not there yet: the door creates it in its directory.
+        char dir[NAME_CAP];
+        memcpy(dir, path, sizeof dir);
+        char *slash = strrchr(dir, '/');
+        if (!slash) memcpy(dir, ".", sizeof ".");
+        else if (slash == dir) slash[1] = 0;
+        else *slash = 0;
+        if (faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) {
+            snprintf(why, cap, "%s: cannot be created: %s", name, strerror(errno));
+            return 0;
+        }
+        snprintf(why, cap, "%s: not there yet, the door creates it", name);
+        return 1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, cap, "%s: %s", name, NOT_REGULAR_TEXT);
+        return 0;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(why, cap, "%s: %s", name, strerror(errno));
+        return 0;
+    }
+    close(fd);
+    snprintf(why, cap, "%s: writable", name);
+    return 1;
+}
+
 // Opens the log and writes its heading; false when it is not opened.
 static bool open_with_heading(void)
 {
@@ -168,10 +223,20 @@ static bool open_with_heading(void)
         log_note_failure(od_control.od_logfile_name, ENAMETOOLONG);
         return false;
     }
+    // A relative name counts from the start directory, where the door
+    // opens its log before DoorDir moves it; a program that opens the log
+    // after the move finds the same file.
+    char from_start[KIT_START_DIR_SIZE + NAME_CAP];
+    const char *start_dir = kit_config_start_dir();
+    if (path[0] != '/' && start_dir) {
+        snprintf(from_start, sizeof from_start, "%s/%s", start_dir, path);
+    } else {
+        memcpy(from_start, path, sizeof path);
+    }
     int error = 0;
-    log_fp = open_regular(path, &error);
+    log_fp = open_regular(from_start, &error);
     if (!log_fp) {
-        log_note_failure(path, error);
+        log_note_failure(from_start, error);
         return false;
     }
 

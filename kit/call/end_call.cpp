@@ -5,7 +5,7 @@
 
 #include "kit/board/dropfile.h"
 #include "kit/board/dropfile_write.h"
-#include "kit/board/kit_config.h"
+#include "kit/board/kit_values.h"
 #include "kit/board/logfile.h"
 #include "kit/call/status_line.h"
 #include "kit/line/clock.h"

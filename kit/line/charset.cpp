@@ -118,17 +118,34 @@ TerminalCharset charset_from_environment(void)
     return CHARSET_PASS;
 }
 
-size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, int *columns)
+// The converter from GB2312 to UTF-8, opened on first use.
+iconv_t gb_to_utf8(void)
 {
     static iconv_t cd;
     static bool tried;
+    return open_converter("UTF-8", "GB2312", &cd, &tried);
+}
+
+size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, int *columns)
+{
     // Only the two-byte GB2312 area: iconv's GB2312 would also take ASCII.
     if (!charset_is_gb_lead(lead) || !charset_is_gb_trail(trail)) return 0;
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    size_t n = convert(open_converter("UTF-8", "GB2312", &cd, &tried), in, 2, out, 8);
+    size_t n = convert(gb_to_utf8(), in, 2, out, 8);
     if (n == 0) return 0;
     if (columns) *columns = columns_of(decode_utf8(reinterpret_cast<unsigned char *>(out), n));
     return n;
+}
+
+size_t charset_gb_run_to_utf8(const char *gb, size_t length, char *out, size_t cap)
+{
+    for (size_t i = 0; i < length; i += 2) {
+        const unsigned char lead = static_cast<unsigned char>(gb[i]);
+        if (i + 1 >= length || !charset_is_gb_lead(lead) ||
+            !charset_is_gb_trail(static_cast<unsigned char>(gb[i + 1])))
+            return 0;
+    }
+    return convert(gb_to_utf8(), gb, length, out, cap);
 }
 
 size_t charset_utf8_to_gb(const char *utf8, size_t length, unsigned char out[2])

@@ -21,6 +21,10 @@ TerminalCharset charset_from_environment(void);
 // bytes written and in columns the columns the character takes on a UTF-8
 // terminal (1 or 2).  Returns 0 when the pair is not a GB2312 character.
 size_t charset_gb_to_utf8(unsigned char lead, unsigned char trail, char *out, int *columns);
+// Converts a run of GB2312 pairs (length bytes) to UTF-8 in out (cap
+// bytes) in one step; returns the bytes written, 0 when one of the pairs is
+// no GB2312 character or out is too small.
+size_t charset_gb_run_to_utf8(const char *gb, size_t length, char *out, size_t cap);
 // Converts one UTF-8 sequence (length bytes) to a GB2312 pair in out;
 // returns 2, or 0 when the character has no GB2312 form.
 size_t charset_utf8_to_gb(const char *utf8, size_t length, unsigned char out[2]);

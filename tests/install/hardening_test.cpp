@@ -1,5 +1,5 @@
-// The door is built as Debian hardens its packages, read back from the
-// built binary with readelf: a position-independent executable, every
+// The door and the sysop's tool are built as Debian hardens its packages,
+// read back from the built binaries with readelf: a position-independent executable, every
 // relocation resolved at start and then made read-only (full RELRO), the
 // stack protector, the C library's checked (fortified) calls where the
 // build type optimises, and on x86 the control-flow protection notes
@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(Hardening, DoorIsBuiltWithDebiansHardening)
+TEST(Hardening, DoorAndToolAreBuiltWithDebiansHardening)
 {
     std::string ignored;
     if (!run_shell("command -v readelf >/dev/null 2>&1", &ignored))
@@ -35,15 +35,16 @@ TEST(Hardening, DoorIsBuiltWithDebiansHardening)
         {"fortified library calls", "-W --dyn-syms", R"(\b__[a-z]+_chk\b)", DOOR_FORTIFIED},
 
     };
-    for (const Check &c : checks) {
-        if (!c.applies) continue;
-        SCOPED_TRACE(c.what);
-        std::string output;
-        ASSERT_TRUE(run_shell(std::string("readelf ") + c.readelf + " '" + ZEVOZIVU_BIN + "' 2>&1",
-                              &output))
-            << output;
-        EXPECT_TRUE(std::regex_search(output, std::regex(c.pattern))) << output.substr(0, 4000);
-    }
+    for (const char *binary : {ZEVOZIVU_BIN, ZEVOZIVU_ADMIN_BIN})
+        for (const Check &c : checks) {
+            if (!c.applies) continue;
+            SCOPED_TRACE(std::string(binary) + ": " + c.what);
+            std::string output;
+            ASSERT_TRUE(run_shell(std::string("readelf ") + c.readelf + " '" + binary + "' 2>&1",
+                                  &output))
+                << output;
+            EXPECT_TRUE(std::regex_search(output, std::regex(c.pattern))) << output.substr(0, 4000);
+        }
 }
 
 // readelf's answer for file, or "" when it cannot be run.

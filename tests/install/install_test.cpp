@@ -1,8 +1,9 @@
 // What a sysop gets from `cmake --install` and from the Debian package: the
-// door, the man page, the sample door.cfg, the README, the licence as
-// Debian's copyright file and the changelog, and nothing of the build tree
-// besides.  The installed door runs on a board set up from the sample, the
-// installed man page renders, and lintian finds nothing wrong with the
+// door and the sysop's tool, their man pages, the sample door.cfg, the
+// README, the licence as Debian's copyright file and the changelog, and
+// nothing of the build tree besides.  The installed door runs on a board
+// set up from the sample and the installed tool checks that board, the
+// installed man pages render, and lintian finds nothing wrong with the
 // package.
 #include "kit/board/config_file.h"
 #include "tests/support/board_fixture.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,11 +29,13 @@ const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC
 // The files of an installation, relative to its prefix.
 const std::set<std::string> kInstalled = {
     "bin/zevozivu",
+    "bin/zevozivu-admin",
     "share/doc/zevozivu/README.md",
     "share/doc/zevozivu/copyright",
     std::string("share/doc/zevozivu/") + CHANGELOG_NAME,
     "share/doc/zevozivu/examples/door.cfg",
     std::string("share/man/man1/") + MAN_PAGE_NAME,
+    std::string("share/man/man1/") + ADMIN_MAN_PAGE_NAME,
 };
 
 std::string shell_quoted(const std::string &path) { return "'" + path + "'"; }
@@ -80,12 +84,14 @@ TempDir *Installed::prefix_dir;
 std::string *Installed::install_output;
 bool Installed::install_ok;
 
-TEST_F(Installed, DoorManPageSampleAndReadmeOnly)
+TEST_F(Installed, DoorToolManPagesSampleAndReadmeOnly)
 {
     EXPECT_EQ(files_below(prefix_dir->path()), kInstalled);
-    struct stat st;
-    ASSERT_EQ(stat(installed("bin/zevozivu").c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IXOTH) << "the door must be executable by the board";
+    for (const char *program : {"bin/zevozivu", "bin/zevozivu-admin"}) {
+        struct stat st;
+        ASSERT_EQ(stat(installed(program).c_str(), &st), 0) << program;
+        EXPECT_TRUE(st.st_mode & S_IXOTH) << program << " must be executable by the board";
+    }
     EXPECT_EQ(read_file(installed("share/doc/zevozivu/README.md")),
               read_file(std::string(SOURCE_DIR) + "/README.md"));
     EXPECT_EQ(read_file(installed("share/doc/zevozivu/examples/door.cfg")),
@@ -126,27 +132,49 @@ TEST_F(Installed, DoorRunsFromTheSampleConfiguration)
     run.send("\x1b");
     EXPECT_EQ(run.wait_exit(), 0) << run.errors();
     EXPECT_NE(read_file(board.file("ZEVOZIVU.LOG")).find("entering door"), std::string::npos);
+
+    // The installed tool reads the same configuration and finds no fault.
+    std::string report;
+    EXPECT_TRUE(run_shell("cd " + shell_quoted(board.path()) + " && " +
+                              shell_quoted(installed("bin/zevozivu-admin")) + " check 2>&1",
+                          &report))
+        << report;
+    EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
+    EXPECT_NE(report.find("ok    USERS.BBS: " + board.file("USERS.BBS") + ": 2 records"), std::string::npos)
+        << report;
 }
 
-TEST_F(Installed, ManPageRenders)
+TEST_F(Installed, ManPagesRender)
 {
     if (!on_path("man")) GTEST_SKIP() << "man is not installed (Debian package man-db)";
-    const std::string page = installed(std::string("share/man/man1/") + MAN_PAGE_NAME);
-    TempDir work;
-    std::string text;
-    // Into a pipe, man gives plain text, without overstruck bold.
-    ASSERT_TRUE(run_shell("env -u MAN_KEEP_FORMATTING MANWIDTH=80 man --warnings -l " + shell_quoted(page) + " 2>" +
-                              shell_quoted(work.file("warnings")),
-                          &text))
-        << read_file(work.file("warnings"));
-    EXPECT_EQ(read_file(work.file("warnings")), "") << "groff warns about the page";
-    for (const char *heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT",
-                                "FILES", "EXIT STATUS"})
-        EXPECT_NE(text.find(std::string("\n") + heading + "\n"), std::string::npos)
-            << heading << "\n" << text;
-    EXPECT_NE(text.find("zevozivu - security level door"), std::string::npos) << text;
-    for (const char *item : {"-USERNAME", "DOOR_SERIAL", "ZEVOZIVU.LOG", "TEMPMSG.TMP"})
-        EXPECT_NE(text.find(item), std::string::npos) << item;
+    struct Page {
+        const char *name, *title;
+        std::vector<const char *> headings, items;
+    } pages[] = {
+        {MAN_PAGE_NAME, "zevozivu - security level door",
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS"},
+         {"-USERNAME", "DOOR_SERIAL", "ZEVOZIVU.LOG", "TEMPMSG.TMP", "zevozivu-admin(1)"}},
+        {ADMIN_MAN_PAGE_NAME, "zevozivu-admin - the sysop's tool",
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS", "FILES"},
+         {"check", "new-base", "history", "recent", "--operator", "--reason", "LEVELINT"}},
+    };
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.name);
+        const std::string page = installed(std::string("share/man/man1/") + p.name);
+        TempDir work;
+        std::string text;
+        // Into a pipe, man gives plain text, without overstruck bold.
+        ASSERT_TRUE(run_shell("env -u MAN_KEEP_FORMATTING MANWIDTH=80 man --warnings -l " +
+                                  shell_quoted(page) + " 2>" + shell_quoted(work.file("warnings")),
+                              &text))
+            << read_file(work.file("warnings"));
+        EXPECT_EQ(read_file(work.file("warnings")), "") << "groff warns about the page";
+        for (const char *heading : p.headings)
+            EXPECT_NE(text.find(std::string("\n") + heading + "\n"), std::string::npos)
+                << heading << "\n" << text;
+        EXPECT_NE(text.find(p.title), std::string::npos) << text;
+        for (const char *item : p.items) EXPECT_NE(text.find(item), std::string::npos) << item;
+    }
 }
 
 // The licence goes out in Debian's machine-readable copyright format: the

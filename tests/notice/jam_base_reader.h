@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ inline std::string jam_text_of_notice_file(const std::string &notice)
         posted += notice.substr(at, end - at) + "\r";
     }
     return posted;
+}
+
+// A JAM date (local time stored as seconds) as "YYYY-MM-DD HH:MM", or with
+// seconds "YYYY-MM-DD HH:MM:SS".
+inline std::string jam_date_text(uint32_t date, bool seconds)
+{
+    time_t t = date;
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char out[32];
+    strftime(out, sizeof out, seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M", &tm);
+    return out;
 }
 
 inline uint32_t jam_le32(const std::string &s, size_t at)

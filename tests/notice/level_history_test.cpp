@@ -3,6 +3,8 @@
 // newest first and page by page; the notice form read with either line end
 // and beside other programs' kludges; damaged, deleted and foreign messages
 // passed over; a missing or damaged base reported; and the base only read.
+// The walk behind it also finds the notices to anyone and from one
+// operator, with their numbers, and stops when asked.
 #include "tests/notice/jam_base_builder.h"
 #include "notice/jam.h"
 #include "notice/level_history.h"
@@ -41,6 +43,13 @@ Read read_history(const std::string &base, const std::string &name, int32_t skip
     r.result = Read_Level_History(base.c_str(), name.c_str(), skip, entries, max, &filled, &r.total);
     r.entries.assign(entries, entries + filled);
     return r;
+}
+
+void put32_at(const std::string &path, long at, uint32_t v)
+{
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(at);
+    for (int i = 0; i < 4; i++) f.put((char)(v >> (8 * i)));
 }
 
 class History : public ::testing::Test {
@@ -127,6 +136,60 @@ TEST_F(History, OwnNoticesNewestFirst)
     EXPECT_TRUE(none.entries.empty());
 }
 
+// The walk over the whole base: every notice to anyone, or one operator's,
+// or one user's from one operator, newest first, with recipient and number
+// (counted from the base's BaseMsgNum); other messages passed over; and the
+// walk stops where the visitor says.
+TEST_F(History, WalkToAnyoneFromAnyOperator)
+{
+    put32_at(base + ".jhr", 20, 100);   // BaseMsgNum: the base was packed once
+    post("Sysop", "张伟", 50, 44, "one");
+    post("Li", "Tom", 10, 20, "two");
+    RawMessage plain = notice("Tom", "");
+    plain.text = "Hello\r";
+    append_raw_message(base, plain);
+    post("Li", "张伟", 44, 60, "four");
+    post("Sysop", "王芳", 60, 5, "five");
+
+    struct Seen {
+        std::string to, from, reason;
+        int64_t number;
+    };
+    auto walk = [&](const char *user, const char *op, int stop_after) {
+        struct Context {
+            std::vector<Seen> seen;
+            int stop_after;
+        } context{{}, stop_after};
+        History_Visitor visit = [](const HistoryEntry &e, void *c) {
+            Context &ctx = *(Context *)c;
+            ctx.seen.push_back({e.ToWho, e.FromWho, e.Reason, e.Number});
+            return (int)ctx.seen.size() < ctx.stop_after ? 1 : 0;
+        };
+        EXPECT_EQ(Walk_Level_History(base.c_str(), HistoryQuery{user, op}, visit, &context),
+                  HISTORY_READ);
+        std::string out;
+        for (const Seen &e : context.seen)
+            out += e.to + "<" + e.from + ":" + e.reason + "#" + std::to_string(e.number) + " ";
+        return out;
+    };
+    struct Case {
+        const char *user, *op;
+        int stop_after;
+        std::string want;
+    } cases[] = {
+        {nullptr, nullptr, 99, "王芳<Sysop:five#104 张伟<Li:four#103 Tom<Li:two#101 张伟<Sysop:one#100 "},
+        {nullptr, "Li", 99, "张伟<Li:four#103 Tom<Li:two#101 "},
+        {"张伟", "Sysop", 99, "张伟<Sysop:one#100 "},
+        {"张伟", nullptr, 99, "张伟<Li:four#103 张伟<Sysop:one#100 "},
+        {nullptr, "sysop", 99, ""},   // the sender exactly, as the recipient
+        {nullptr, nullptr, 2, "王芳<Sysop:five#104 张伟<Li:four#103 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user ? c.user : "-") + "/" + (c.op ? c.op : "-"));
+        EXPECT_EQ(walk(c.user, c.op, c.stop_after), c.want);
+    }
+}
+
 // The notice form with every line end a JAM text may have, and beside the
 // kludge subfields other programs (and a later writer) put before the names.
 TEST_F(History, LineEndsAndKludges)
@@ -162,13 +225,6 @@ TEST_F(History, LineEndsAndKludges)
         EXPECT_STREQ(r.entries[0].Reason, "理由 with spaces");
         EXPECT_STREQ(r.entries[0].FromWho, "Sysop");
     }
-}
-
-void put32_at(const std::string &path, long at, uint32_t v)
-{
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(at);
-    for (int i = 0; i < 4; i++) f.put((char)(v >> (8 * i)));
 }
 
 // One good notice, then a message that cannot be read or is not the door's

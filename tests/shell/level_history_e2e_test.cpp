@@ -1,9 +1,10 @@
 // The level history window driven through the door on both screens: the
 // notices the door posted for two users, each user's own, newest first,
 // with levels, operator and reason; a user with none; paging through a long
-// history; a damaged or missing base said in the window; hostile bytes in a
-// notice never reaching the terminal; the page table given back byte for
-// byte; and the base files left as they were.
+// history; the bar over the entries and a notice shown whole, and the list
+// given back; a damaged or missing base said in the window; hostile bytes
+// in a notice never reaching the terminal; the page table given back byte
+// for byte; and the base files left as they were.
 #include "tests/notice/jam_base_builder.h"
 #include "tests/notice/jam_base_reader.h"
 #include "notice/jam.h"
@@ -41,15 +42,21 @@ std::vector<BoardUser> board_users()
     return users;
 }
 
-// "YYYY-MM-DD HH:MM" of a JAM date (local time stored as seconds).
-std::string jam_date(uint32_t date)
+// "YYYY-MM-DD HH:MM" of a JAM date, as the window's rows show it.
+std::string jam_date(uint32_t date) { return jam_date_text(date, false); }
+
+// Notices 1 to count from "Op" to 张伟, notice i from level i to i + 1 with
+// the reason "r<i>", a minute apart from 2026-01-01 00:01.
+void append_numbered_notices(const std::string &jam, int count)
 {
-    time_t t = date;
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char out[32];
-    strftime(out, sizeof out, "%Y-%m-%d %H:%M", &tm);
-    return out;
+    for (int i = 1; i <= count; i++) {
+        RawMessage m;
+        m.to = "张伟";
+        m.from = "Op";
+        m.text = door_notice_text("Op", "张伟", (uint16_t)i, (uint8_t)(i + 1), "r" + std::to_string(i));
+        m.date_written = 1767225600u + 60u * (uint32_t)i;
+        append_raw_message(jam, m);
+    }
 }
 
 // A window row as the door draws it: WINDOW_COLS columns.
@@ -137,12 +144,14 @@ protected:
         keys(key, 400);
         EXPECT_EQ(cells(), before) << run.screen().dump();
     }
-    bool window_colours()
+    // The window's colours: the title row and the bar's row (0: no bar)
+    // as the page table's bar, the other rows as the table.
+    bool window_colours(int bar_row)
     {
         for (int c = 1; c <= WINDOW_COLS; c++) {
             if (run.screen().cell(3, c).attr != attr(14, 0)) return false;
             for (int r = 4; r <= 20; r++)
-                if (run.screen().cell(r, c).attr != attr(14, 2)) return false;
+                if (run.screen().cell(r, c).attr != attr(14, r == bar_row ? 0 : 2)) return false;
         }
         return true;
     }
@@ -184,19 +193,16 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
 
     open_history(1);
     const TermModel &s = run.screen();
-    // The bar's row (screen row 4) is covered to its end: no piece of the
-    // bar shows beside the window.
+    // The bar's row (screen row 4) is covered to its end, by the window's
+    // own bar: no piece of the table's shows beside the window.
     EXPECT_EQ(s.text(4, 58, 59), "  ");
-    EXPECT_EQ(s.cell(4, 58).attr, attr(14, 2));
-    EXPECT_EQ(s.cell(4, 59).attr, attr(14, 2));
     EXPECT_EQ(s.text(3, 1, WINDOW_COLS), padded(TITLE + "张伟").substr(0, WINDOW_COLS - 9) + "第 1/1 页")
         << s.dump();
     EXPECT_EQ(s.text(4, 1, WINDOW_COLS), entry_row(base[3].date_written, "60", "30", "Sysop", ""));
     EXPECT_EQ(s.text(5, 1, WINDOW_COLS), entry_row(base[2].date_written, "44", "60", "Sysop", "表现良好"));
     EXPECT_EQ(s.text(6, 1, WINDOW_COLS), entry_row(base[0].date_written, "50", "44", "Sysop", "违反站规"));
-    for (int r = 7; r <= 20; r++)
-        EXPECT_EQ(s.text(r, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << r;
-    EXPECT_TRUE(window_colours()) << s.dump();
+    for (int r = 7; r <= 20; r++) EXPECT_EQ(s.text(r, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << r;
+    EXPECT_TRUE(window_colours(4)) << s.dump();
     close_history();
 
     open_history(0, "H");   // the bar is on row 1 still
@@ -215,7 +221,9 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
         open_history(row);
         EXPECT_EQ(s.text(4, 1, WINDOW_COLS), padded("没有记录")) << s.dump();
         EXPECT_EQ(s.text(3, 1, WINDOW_COLS).find("页"), std::string::npos) << "no page without entries";
-        EXPECT_TRUE(window_colours());
+        EXPECT_TRUE(window_colours(0)) << "no bar without entries";
+        keys(DOWN + "\r");   // nothing to move to, nothing to show
+        EXPECT_EQ(s.text(4, 1, WINDOW_COLS), padded("没有记录")) << s.dump();
         close_history();
     }
     for (int i = 0; i < 4; i++) run.send(UP);
@@ -231,24 +239,14 @@ TEST_P(LevelHistory, EachUserSeesHisOwn)
 // Home and End; the keys do nothing past either end.
 TEST_P(LevelHistory, PagesThroughALongHistory)
 {
-    std::string jam = dir.file("NOTICES");
-    for (int i = 1; i <= 40; i++) {
-        RawMessage m;
-        m.to = "张伟";
-        m.from = "Op";
-        m.text = door_notice_text("Op", "张伟", (uint16_t)i, (uint8_t)(i + 1), "r" + std::to_string(i));
-        m.date_written = 1767225600u + 60u * (uint32_t)i;
-        append_raw_message(jam, m);
-    }
+    append_numbered_notices(dir.file("NOTICES"), 40);
     std::vector<std::string> files = base_files();
     start();
     open_history(1);
     const TermModel &s = run.screen();
     // The bar's row (screen row 4) is covered to its end: no piece of the
-    // bar shows beside the window.
+    // table's bar shows beside the window.
     EXPECT_EQ(s.text(4, 58, 59), "  ");
-    EXPECT_EQ(s.cell(4, 58).attr, attr(14, 2));
-    EXPECT_EQ(s.cell(4, 59).attr, attr(14, 2));
     auto first_is = [&](int i) {
         return s.text(4, 1, WINDOW_COLS) == entry_row(1767225600u + 60u * (uint32_t)i, std::to_string(i),
                                              std::to_string(i + 1), "Op", "r" + std::to_string(i));
@@ -273,9 +271,83 @@ TEST_P(LevelHistory, PagesThroughALongHistory)
     keys(END);
     EXPECT_EQ(s.text(9, 1, WINDOW_COLS).substr(0, 16), jam_date(1767225600u + 60u));
     for (int r = 10; r <= 20; r++) EXPECT_EQ(s.text(r, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << r;
-    EXPECT_TRUE(window_colours());
-    keys(UP + DOWN + "x\r*");   // not the window's keys: nothing happens
-    EXPECT_TRUE(first_is(6) && page_is(3)) << s.dump();
+    EXPECT_TRUE(window_colours(4));
+    keys("x*");   // not the window's keys: nothing happens
+    EXPECT_TRUE(first_is(6) && page_is(3) && window_colours(4)) << s.dump();
+    close_history();
+    quit();
+    EXPECT_EQ(base_files(), files);
+}
+
+// Up and Down move a bar over the entries and on across the pages' edges;
+// Enter shows the notice under it whole (date and time to the second, the
+// user, the operator and the reason in full, wrapped on character
+// boundaries), and ESC gives the list back as it was.
+TEST_P(LevelHistory, BarAndTheWholeNotice)
+{
+    const std::string jam = dir.file("NOTICES");
+    append_numbered_notices(jam, 20);
+    // The newest, from another program: a sender and a reason longer than
+    // a row of the window.
+    const std::string op = "The-operator-of-a-board-whose-name-runs-past-one-row-of-it";
+    std::string reason;
+    for (int i = 0; i < 7; i++) reason += "违反站规";   // 56 bytes
+    RawMessage m;
+    m.to = "张伟";
+    m.from = op;
+    m.text = door_notice_text(op, "张伟", 30, 9, reason);
+    m.date_written = 1767225600u + 3600u + 7u;
+    append_raw_message(jam, m);
+    std::vector<std::string> files = base_files();
+
+    start();
+    open_history(1);
+    const TermModel &s = run.screen();
+    EXPECT_TRUE(window_colours(4)) << s.dump();
+    keys(DOWN);
+    EXPECT_TRUE(window_colours(5)) << s.dump();
+    keys(UP);
+    EXPECT_TRUE(window_colours(4)) << s.dump();
+
+    const std::string list = cells();
+    keys("\r", 400);
+    const std::string number = "通知信号 21";
+    EXPECT_EQ(s.text(3, 1, WINDOW_COLS), padded(TITLE + "张伟").substr(0, WINDOW_COLS - number.size()) + number)
+        << s.dump();
+    const std::string want[] = {
+        "日    期: " + jam_date_text(m.date_written, true),
+        "用    户: 张伟",
+        "执 法 者: " + op.substr(0, WINDOW_COLS - 10),
+        std::string(10, ' ') + op.substr(WINDOW_COLS - 10),
+        "级别变动: 30 ==> 9",
+        "降级的理由: " + reason.substr(0, WINDOW_COLS - 13),   // 23 characters, not 23.5
+        std::string(12, ' ') + reason.substr(WINDOW_COLS - 13),
+    };
+    int row = 4;
+    for (const std::string &line : want) EXPECT_EQ(s.text(row++, 1, WINDOW_COLS), padded(line)) << s.dump();
+    for (; row < 20; row++) EXPECT_EQ(s.text(row, 1, WINDOW_COLS), std::string(WINDOW_COLS, ' ')) << row;
+    EXPECT_EQ(s.text(20, 1, WINDOW_COLS), padded("[ESC]返回"));
+    keys("hx" + DOWN);   // the list's keys do nothing here
+    EXPECT_EQ(s.text(20, 1, WINDOW_COLS), padded("[ESC]返回"));
+    keys("\x1b", 400);
+    EXPECT_EQ(cells(), list) << "ESC gives the list back as it was\n" << s.dump();
+
+    // Down past the page's last row turns to the next page, Up back.
+    for (int i = 0; i < 16; i++) run.send(DOWN);
+    run.settle(300);
+    EXPECT_TRUE(window_colours(20)) << s.dump();
+    keys(DOWN);
+    EXPECT_NE(s.text(3, 44, WINDOW_COLS).find("第 2/2 页"), std::string::npos) << s.dump();
+    EXPECT_TRUE(window_colours(4)) << s.dump();
+    EXPECT_EQ(s.text(4, 1, WINDOW_COLS), entry_row(1767225600u + 60u * 4, "4", "5", "Op", "r4"));
+    keys(UP);
+    EXPECT_NE(s.text(3, 44, WINDOW_COLS).find("第 1/2 页"), std::string::npos) << s.dump();
+    EXPECT_TRUE(window_colours(20)) << s.dump();
+    keys("\r", 400);
+    EXPECT_EQ(s.text(7, 1, WINDOW_COLS), padded("级别变动: 5 ==> 6")) << s.dump();
+    EXPECT_EQ(s.text(8, 1, WINDOW_COLS), padded("升级的理由: r5"));
+    keys("\x1b", 400);
+    EXPECT_TRUE(window_colours(20)) << s.dump();
     close_history();
     quit();
     EXPECT_EQ(base_files(), files);

@@ -2,6 +2,8 @@
 #include "tests/support/board_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -47,6 +49,20 @@ std::vector<std::string> log_entries(const std::string &path)
     for (const std::string &line : read_crlf_lines(path))
         if (line.size() > 12 && line[0] == '>') entries.push_back(line.substr(12));
     return entries;
+}
+
+std::map<std::string, std::string> directory_state(const std::string &dir)
+{
+    std::map<std::string, std::string> all;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) all[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (S_ISDIR(st.st_mode)) all[name] = "<dir>";
+        else all[name] = std::to_string(st.st_mode) + ":" + read_file(e.path().string());
+    }
+    return all;
 }
 
 bool run_shell(const std::string &command, std::string *output)

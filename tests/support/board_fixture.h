@@ -6,6 +6,7 @@
 #include "tests/support/pty_harness.h"
 #include "tools/board_files.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ std::vector<std::string> read_crlf_lines(const std::string &path);
 std::vector<std::string> log_entries(const std::string &path);
 // Record index of a user file (1016 bytes), or empty when the file is shorter.
 std::string read_user_record(const std::string &users_bbs, size_t index);
+// Every entry of dir, name to what it holds: a file's mode and bytes, a
+// link's target, "<dir>" for a directory; for "a refusal changed nothing".
+std::map<std::string, std::string> directory_state(const std::string &dir);
 // Runs command with /bin/sh, appending what it prints on standard output to
 // *output; true when it ended with status 0.
 bool run_shell(const std::string &command, std::string *output);

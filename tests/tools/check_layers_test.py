@@ -2,12 +2,13 @@
 """The floor check (tools/check_layers.py) on small trees: a clean one
 passes, and each kind of fault it is there for is reported: a floor that
 includes one above it, two files of different folders that include each
-other, a circle of folders, and the door reaching past kit/odkit.h.  The
-call check on small programs compiled here: files that call each other in
-a line pass, and a circle of calls is reported, also one closed by a
-variable, while an inline function that two files share is no call.  The
-tree itself passes both, the calls checked on the build's objects when
-ZEVOZIVU_OBJECTS names them (the suite sets it)."""
+other, a circle of folders, the door reaching past kit/odkit.h, and the
+door and the sysop's tool, which stand side by side, including each
+other.  The call check on small programs compiled here: files that call
+each other in a line pass, and a circle of calls is reported, also one
+closed by a variable, while an inline function that two files share is no
+call.  The tree itself passes both, the calls checked on the build's
+objects when ZEVOZIVU_OBJECTS names them (the suite sets it)."""
 import os
 import shutil
 import subprocess
@@ -38,6 +39,7 @@ CLEAN = {
     "users/users_bbs.cpp": '#include "kit/odkit.h"\n',
     "shell/main.cpp": '#include "users/users_bbs.h"\n#include "kit/odkit.h"\n',
     "users/users_bbs.h": "",
+    "admin/admin_main.cpp": '#include "users/users_bbs.h"\n#include "kit/odkit.h"\n',
 }
 
 
@@ -52,6 +54,10 @@ class CheckLayers(unittest.TestCase):
                         "kit/line/line.h": '#include "kit/screen/screen.h"\n'}, "include each other"),
             ("circle", {"kit/line/a.cpp": '#include "kit/screen/screen.h"\n'}, "in a circle"),
             ("door", {"shell/main.cpp": '#include "kit/line/line.h"\n'}, "through kit/odkit.h only"),
+            ("tool past odkit", {"admin/admin_main.cpp": '#include "kit/board/logfile.h"\n',
+                                 "kit/board/logfile.h": ""}, "through kit/odkit.h only"),
+            ("beside", {"admin/admin_main.cpp": '#include "shell/main.h"\n', "shell/main.h": ""},
+             "shell stands beside admin"),
         ]
         for name, change, text in cases:
             with self.subTest(name):

@@ -1,6 +1,8 @@
 // The sysop's files in UTF-8: which files are taken as UTF-8, the
 // conversion to GB2312 and back, door.cfg's own FileCharset line, and a
-// drop file read as UTF-8 written back in UTF-8.
+// drop file read as UTF-8 written back in UTF-8.  A tool's arguments and
+// output in the locale's charset: refused when they cannot be GB2312,
+// filtered and cut on character boundaries on the way out.
 #include "tests/kit/board/dropfile_test_fixture.h"
 #include "kit/board/keywords.h"
 #include "kit/board/kit_config.h"
@@ -76,6 +78,67 @@ protected:
         return (utf8 ? "utf8:" : "gb:") + text;
     }
 };
+
+// An argument typed in the locale's charset: UTF-8 converted, a character
+// without a GB2312 form or a text that does not fit refused (-1), GB2312
+// (any other locale) taken as it is.
+TEST(LocaleText, ArgumentsToGb2312)
+{
+    struct Case {
+        const char *what;
+        std::string typed;
+        bool utf8;
+        size_t cap;
+        long length;   // -1: refused
+        std::string gb;
+    } cases[] = {
+        {"UTF-8 Chinese", u8(u8"张伟"), true, 36, 4, "张伟"},
+        {"ASCII", "Tom", true, 36, 3, "Tom"},
+        {"no GB2312 form", u8(u8"Zoë"), true, 36, -1, ""},
+        {"malformed UTF-8", "\xE5\xBC", true, 36, -1, ""},
+        {"fits exactly", u8(u8"张伟"), true, 5, 4, "张伟"},
+        {"one byte short", u8(u8"张伟"), true, 4, -1, ""},
+        {"GB2312 locale: bytes as they are", "张伟", false, 36, 4, "张伟"},
+        {"GB2312 locale: UTF-8 bytes too", u8(u8"é"), false, 36, 2, u8(u8"é")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[64] = "x";
+        EXPECT_EQ(file_charset_text_to_gb(c.typed.c_str(), out, c.cap, c.utf8), c.length);
+        if (c.length >= 0) {
+            EXPECT_EQ(std::string(out), c.gb);
+        }
+    }
+}
+
+// Output: GB2312 pairs as UTF-8 in a UTF-8 locale and as they are in any
+// other; control bytes, 8-bit CSI and broken pairs as '?'; cut where the
+// buffer ends, never inside a character.
+TEST(LocaleText, OutputInTheLocale)
+{
+    struct Case {
+        const char *what;
+        std::string gb;
+        bool utf8;
+        size_t cap;
+        std::string shown;
+    } cases[] = {
+        {"Chinese and ASCII", "张伟 Tom", true, 64, u8(u8"张伟 Tom")},
+        {"GB2312 locale", "张伟 Tom", false, 64, "张伟 Tom"},
+        {"controls and CSI", "a\x1b[2J\x9b\x07" "b", true, 64, "a?[2J??b"},
+        {"a lead byte without its trail", "张\xd5", true, 64, u8(u8"张") + "?"},
+        {"box drawing", "┏━┓", true, 64, u8(u8"┏━┓")},
+        {"cut between characters", "张伟王芳", true, 8, u8(u8"张伟")},
+        {"cut in GB2312", "张伟王", false, 6, "张伟"},
+        {"nothing fits", "张", true, 3, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[64];
+        EXPECT_EQ(file_charset_text_from_gb(c.gb.c_str(), out, c.cap, c.utf8), c.shown.size());
+        EXPECT_EQ(std::string(out), c.shown);
+    }
+}
 
 TEST_F(FileCharsetFiles, StreamsReadAsGb2312)
 {

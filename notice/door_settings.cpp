@@ -1,9 +1,14 @@
 // The door's four settings and the keyword handler that fills them from the
 // configuration file's keyword lines.
-#include "shell/settings.h"
+#include "notice/door_settings.h"
+
+#include "kit/odkit.h"
 
 #include <cstddef>
 #include <cstring>
+
+const char Door_Log_File_Name[] = "ZEVOZIVU.LOG";
+static_assert(sizeof Door_Log_File_Name <= sizeof od_control.od_logfile_name);
 
 // Keyword comparison that folds only the ASCII letters.
 static bool same_keyword(const char *a, const char *b)
@@ -32,4 +37,11 @@ void custom_line_function(char *keyword, char *options)
         store_setting(users_full_path, sizeof users_full_path, options);
     if (same_keyword(keyword, "Origin")) store_setting(Origin, sizeof Origin, options);
     if (same_keyword(keyword, "Address")) store_setting(Address, sizeof Address, options);
+}
+
+void Install_Door_Settings(void)
+{
+    od_control.od_config_file = ODConfigInit;
+    od_control.od_config_function = custom_line_function;
+    memcpy(od_control.od_logfile_name, Door_Log_File_Name, sizeof Door_Log_File_Name);
 }

@@ -1,5 +1,5 @@
 // The door's keyword handler and its four settings.
-#include "shell/settings.h"
+#include "notice/door_settings.h"
 
 #include <gtest/gtest.h>
 
