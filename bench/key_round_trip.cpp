@@ -5,8 +5,11 @@
 // their ratio, then the door's CPU time per page turn (getrusage of the
 // door over many page turns, less a run without them).  Figures from one
 // run; a second door binary (an older build) is measured in the same run.
+// Without a DOOR the door beside this program (the same build directory) is
+// measured.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS]
+#include "bench/bench_programs.h"
 #include "tools/board_files.h"
 
 #include <algorithm>
@@ -250,7 +253,7 @@ int main(int argc, char **argv)
             free(full);
         }
     }
-    if (doors.empty()) doors.push_back(ZEVOZIVU_BIN);
+    if (doors.empty()) doors.push_back(beside_this_program("zevozivu"));
     if (rounds < 2) rounds = 2;
 
     char dir[] = "/tmp/zevozivu-bench-XXXXXX";
