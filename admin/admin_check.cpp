@@ -2,6 +2,10 @@
 // meets them at its start; see admin_check.h.
 #include "admin/admin_check.h"
 
+#include "admin/admin_check_base.h"
+#include "admin/admin_check_line.h"
+#include "admin/admin_check_users.h"
+
 #include "admin/admin.h"
 #include "admin/admin_print.h"
 #include "kit/odkit.h"
@@ -14,41 +18,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-constexpr size_t CWD_SIZE = 512;
-
-static int Failures;
-
-void Check_Line(Check_Verdict verdict, const char *item, const char *text)
-{
-    static const char *const words[] = {"ok", "warn", "FAIL"};
-    char line[ADMIN_LINE_SIZE];
-    snprintf(line, sizeof line, "%-4s  %s: %s", words[verdict], item, text);
-    Admin_Print_Line(line);
-    if (verdict == CHECK_FAIL) Failures++;
-}
-
-int Check_Failures(void) { return Failures; }
-
-void Check_Absolute(const char *path, char *out, size_t cap)
-{
-    while (path[0] == '.' && path[1] == '/') path += 2;
-    char cwd[CWD_SIZE];
-    if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) snprintf(out, cap, "%s", path);
-    else snprintf(out, cap, "%s/%s", strcmp(cwd, "/") == 0 ? "" : cwd, path);
-}
-
-void Check_Owner_Mode(const struct stat &st, char *out, size_t cap)
-{
-    const struct passwd *owner = getpwuid(st.st_uid);
-    snprintf(out, cap, "owner %s (uid %ld), mode %04o", owner ? owner->pw_name : "?",
-             (long)st.st_uid, (unsigned)(st.st_mode & 07777));
-}
-
 /* ==== The configuration file ==== */
 
 bool Check_Config(int config_status)
 {
-    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE];
+    char text[CHECK_TEXT_SIZE], cwd[CHECK_CWD_SIZE];
     if (config_status == OD_CONFIG_UNOPENED) {
         snprintf(text, sizeof text, "%s: cannot be opened: the door does not start",
                  od_control.od_config_filename);
@@ -93,7 +67,7 @@ void Check_Log(void)
 
 void Check_Door_Dir(bool entered)
 {
-    char text[CHECK_TEXT_SIZE], cwd[CWD_SIZE], why[DOOR_DIR_TEXT_SIZE];
+    char text[CHECK_TEXT_SIZE], cwd[CHECK_CWD_SIZE], why[DOOR_DIR_TEXT_SIZE];
     if (!entered) {
         Check_Line(CHECK_FAIL, "door directory",
                    "DoorDir in door.cfg names a directory that cannot be entered");

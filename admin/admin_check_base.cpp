@@ -3,7 +3,7 @@
 // touch its files: a local user who may write them can forge or wreck the
 // notices, one who may read them can hold the base's lock and so hold off
 // every notice.
-#include "admin/admin_check.h"
+#include "admin/admin_check_base.h"
 
 #include "notice/jam.h"
 #include "notice/jam_check.h"

@@ -1,6 +1,6 @@
 // zevozivu-admin check: the user file as the door opens it (read and
 // update, never created), its whole records, and NOEDIT.TXT.
-#include "admin/admin_check.h"
+#include "admin/admin_check_users.h"
 
 #include "kit/odkit.h"
 #include "users/noedit.h"

@@ -12,7 +12,7 @@
 #include "admin/admin_print.h"
 #include "kit/odkit.h"
 #include "notice/door_dir.h"
-#include "notice/level_flow.h"
+#include "notice/level_change.h"
 #include "notice/level_settle.h"
 #include "notice/level_transaction.h"
 #include "notice/notice_base.h"

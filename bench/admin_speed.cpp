@@ -6,11 +6,12 @@
 //  - check on a board of 1,000,000 users against `cat USERS.BBS`, each a
 //    program of its own, best of several runs taking turns.
 // Usage: bench_admin_speed [DIR] (the boards are written there, /tmp when
-// not given; the second takes about 1 GB).  Prints figures; never fails on
-// a slow machine.
+// not given; the second takes about 1 GB); the tool run is the one beside
+// this program.  Prints figures; never fails on a slow machine.
 #include "admin/admin.h"
 #include "bench/notice_bases.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_programs.h"
 #include "tools/board_files.h"
 
 #include <cstdio>
@@ -82,6 +83,7 @@ double best_of(int runs, const std::string &dir, const std::vector<std::string> 
 
 int main(int argc, char **argv)
 {
+    const std::string admin_program = beside_this_program("zevozivu-admin");
     std::string root = std::string(argc > 1 ? argv[1] : "/tmp") + "/bench_admin_XXXXXX";
     if (!mkdtemp(root.data())) return 1;
     const std::string notices_board = root + "/notices", users_board = root + "/users";
@@ -135,7 +137,7 @@ int main(int argc, char **argv)
     fprintf(report, "  recent (20 printed):           %9.1f us  ratio %.2f (goal: at most 2)\n",
             recent_s / ROUNDS * 1e6, recent_s / index_s);
     const double cat_jdx = best_of(20, notices_board, {"cat", jdx});
-    const double history_program = best_of(20, notices_board, {ZEVOZIVU_ADMIN_BIN, "history", user});
+    const double history_program = best_of(20, notices_board, {admin_program, "history", user});
     fprintf(report, "  as programs, best of 20: cat .jdx %.2f ms, zevozivu-admin history %.2f ms (ratio %.2f)\n",
             cat_jdx * 1e3, history_program * 1e3, history_program / cat_jdx);
 
@@ -152,7 +154,7 @@ int main(int argc, char **argv)
     double cat_best = 1e9, check_best = 1e9;
     for (int run = 0; run < PROCESS_RUNS; run++) {
         double c = time_program(users_board, {"cat", users_bbs});
-        double k = time_program(users_board, {ZEVOZIVU_ADMIN_BIN, "check"}, 1);
+        double k = time_program(users_board, {admin_program, "check"}, 1);
         if (c < 0 || k < 0) {
             fprintf(report, "cat or the tool's check failed\n");
             break;

@@ -6,9 +6,11 @@
 // page turn (getrusage of the door over 1,000 page turns, less a run
 // without them) and, as its floor, the echo program's CPU time per key for
 // as many bytes.  Figures from one run: a second door binary (an older
-// build) takes its turns in the same rounds.
+// build) takes its turns in the same rounds.  Without a DOOR the door
+// beside this program (the same build directory) is measured.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS] [-t PAGE_TURNS]
+#include "bench/bench_programs.h"
 #include "tools/board_files.h"
 
 #include <algorithm>
@@ -280,7 +282,7 @@ int main(int argc, char **argv)
             free(full);
         }
     }
-    if (doors.empty()) doors.push_back(ZEVOZIVU_BIN);
+    if (doors.empty()) doors.push_back(beside_this_program("zevozivu"));
     if (rounds < 2) rounds = 2;
     if (turns < 2) turns = 2;
 

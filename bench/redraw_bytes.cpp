@@ -128,11 +128,9 @@ int main()
         std::printf("  AVATAR %6zu bytes  ratio %.3f  (aim: under 1.3)\n", avatar, double(avatar) / text);
     }
 
-    od_control.user_attribute = 2;
     const EncodeMode modes[] = {ENCODE_ANSI, ENCODE_AVATAR};
     for (EncodeMode mode : modes) {
-        od_control.user_ansi = mode == ENCODE_ANSI;
-        od_control.user_avatar = mode == ENCODE_AVATAR;
+        output_configure(mode, true);   // the caller takes the clear-screen code
         screen_reset();
         encode_set_sink(count_bytes);
         encode_start(mode);

@@ -8,7 +8,8 @@
 
 #include "kit/board/cmdline.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/board/dropfile_write.h"
 #include "kit/board/kit_config.h"
 #include "kit/odkit.h"
 

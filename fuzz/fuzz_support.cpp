@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets; see fuzz_support.h.
 #include "fuzz_support.h"
+#include "kit/board/kit_values.h"
 
-#include "kit/board/kit_config.h"
 #include "kit/odkit.h"
 #include "notice/door_settings.h"
 

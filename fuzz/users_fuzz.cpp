@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 
 #include "notice/level_change.h"
-#include "notice/level_flow.h"
+#include "notice/level_write.h"
 #include "users/gb_text.h"
 #include "users/page_table.h"
 #include "users/search.h"

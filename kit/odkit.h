@@ -39,6 +39,18 @@ constexpr uint8_t DROPFILE_NONE = 100;
 constexpr int OD_LOG_MESSAGES = 14;
 constexpr int OD_LOG_ENTERING = 11;   // "%s entering door", the call's first entry
 
+// The control record.  The program, the command line, the configuration
+// file and the door information file fill it before and during od_init;
+// od_init hands each floor of the kit the settings it needs, and from then
+// on the kit works from its own copies.  The end of the call reads it back
+// once: the call values given back to the board.  Marked fields:
+//   [during the call]  the program may change it after od_init; the kit
+//                      reads it where it uses it
+//   [to the program]   the kit sets it for the program during the call
+//   [not read]         the configuration or the command line sets it, as
+//                      boards write them, but nothing in this kit reads it
+//                      (a DOS door's FOSSIL, UART, swapping, paging, file
+//                      list and menu settings)
 struct tODControl {
     // ---- call values (command line, door information file) ----
     char info_path[60];          // directory or full name of the drop file
@@ -49,15 +61,16 @@ struct tODControl {
     char user_name[36];          // the caller (here: the operator)
     char user_location[26];
     char user_handle[36];        // alias
-    uint16_t user_security;
-    int16_t user_timelimit;      // minutes left
+    uint16_t user_security;      // [during the call] the operator's own new level
+    int16_t user_timelimit;      // minutes left: at the start, and at the end
+                                 // (the call counts them on its own meanwhile)
     int16_t user_time_used;      // minutes used today
     bool user_ansi;
     bool user_avatar;
-    bool user_rip;
-    uint8_t user_screen_length;
+    bool user_rip;               // [not read]
+    uint8_t user_screen_length;  // [not read]
     uint8_t user_attribute;      // bit 1: screen clearing allowed
-    char user_reasonforchat[78];
+    char user_reasonforchat[78]; // [not read]: this kit has no paging of the sysop
     uint8_t od_info_type;        // DROPFILE_...
     int16_t od_node;
 
@@ -78,11 +91,11 @@ struct tODControl {
     const char *od_month[12];
 
     // ---- errors and the end of the call ----
-    int od_error;                 // last kit error (see ERR_... below)
+    int od_error;                 // [to the program] last kit error (ERR_... below)
     uint8_t od_errorlevel[8];     // [1]: start-up failure exit code
     bool od_clear_on_exit;
-    void (*od_before_exit)(void);
-    bool od_noexit;
+    void (*od_before_exit)(void); // [not read]
+    bool od_noexit;               // [not read]
 
     // ---- settings ----
     bool od_force_local;
@@ -90,17 +103,17 @@ struct tODControl {
     int16_t od_maxtime;           // MaximumDoorTime, minutes
     int16_t od_maxtime_deduction; // minutes withheld, given back at the end
     uint16_t od_inactivity;       // seconds
-    uint8_t od_page_len;          // seconds
-    bool od_page_pausing;
+    uint8_t od_page_len;          // [not read] seconds
+    bool od_page_pausing;         // [not read]
     int16_t od_pagestartmin;
     int16_t od_pageendmin;
-    bool od_swapping_disable;
-    bool od_swapping_noems;
-    char od_swapping_path[80];
-    int16_t od_open_handle;
-    char od_disable_dtr[40];
+    bool od_swapping_disable;     // [not read]
+    bool od_swapping_noems;       // [not read]
+    char od_swapping_path[80];    // [not read]
+    int16_t od_open_handle;       // [not read]
+    char od_disable_dtr[40];      // [not read]
 
-    // ---- serial port ----
+    // ---- serial port: [not read]; the line is the system's device ----
     bool od_no_fossil;
     uint16_t od_com_address;
     uint8_t od_com_irq;
@@ -112,6 +125,7 @@ struct tODControl {
     // ---- colours of the kit's own displays ----
     uint8_t od_chat_color1;
     uint8_t od_chat_color2;
+    // [not read]: this kit shows no page prompt, file list or menu
     uint8_t od_continue_col;
     uint8_t od_list_title_col;
     uint8_t od_list_name_col;
@@ -126,6 +140,8 @@ struct tODControl {
     uint8_t od_menu_highkey_col;
 
     // ---- sysop keys: (scan code << 8) | character, 0 switches a key off ----
+    // [during the call] od_init sets the defaults; the program may switch
+    // them off after it
     uint16_t key_moretime;
     uint16_t key_lesstime;
 

@@ -191,13 +191,6 @@ Jam_Status Jam_Append(JamBase *base, const JamPlan &plan);
 void Jam_Unlock(JamBase *base);
 void Jam_Close(JamBase *base);
 
-// The MSGID subfield of the header at byte pos of an open .jhr file of
-// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
-// added) and their count returned, or -1 when no whole header is there, it
-// has no identifier among its first 2048 bytes of subfields, or the
-// identifier is longer than cap.  Every length is checked against the file.
-int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);
-
 // Appends one message to the base JamFile (path without extension; the
 // files are JamFile.jhr, .jdt and .jdx), with the envelope Head and the
 // text of the file Head.MsgFileName in JAM's form: every line, the last one

@@ -49,3 +49,10 @@ int Jam_Subfield(const uint8_t *subfields, size_t length, int32_t type, const ui
 // therefore still give distinct identifiers.
 uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, const char *address,
                         size_t addr_len);
+
+// The MSGID subfield of the header at byte pos of an open .jhr file of
+// jhr_length bytes: its bytes copied into id (cap bytes, no terminator
+// added) and their count returned, or -1 when no whole header is there, it
+// has no identifier among its first 2048 bytes of subfields, or the
+// identifier is longer than cap.  Every length is checked against the file.
+int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap);

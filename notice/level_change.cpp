@@ -11,7 +11,6 @@
 #include "notice/door_dir.h"
 #include "notice/level_audit.h"
 #include "notice/level_commit.h"
-#include "notice/level_flow.h"
 #include "notice/level_write.h"
 #include "notice/notice_base.h"
 #include "notice/notice_text.h"
@@ -21,8 +20,6 @@
 #include "users/users_bbs.h"
 
 #include <cstring>
-
-const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
 
 constexpr uint32_t PAUSE_MS = 2000;
 constexpr uint8_t EDIT_DONE_ATTR = 27;     // light cyan on blue

@@ -2,7 +2,6 @@
 #include "notice/level_commit.h"
 
 #include "kit/odkit.h"
-#include "notice/level_flow.h"
 #include "notice/level_transaction.h"
 #include "notice/level_write.h"
 #include "notice/notice_settings.h"
@@ -16,6 +15,7 @@ const char Notice_Failed_Text[] = "===> 通知失败, 级别未改";
 const char Record_Missing_Text[] = "===> 找不到记录, 级别未改";
 const char Write_Back_Failed_Text[] = "===> 写回失败, 级别未改";
 const char Lock_Wait_Text[] = "===> 信区忙, 请稍候...";
+const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
 static const char Own_Done_Text[] = "-OK- 不要告诉别人! －K.TR";
 static const char Protected_Text[] = "< 不 能 修 改 >";
 

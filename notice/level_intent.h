@@ -57,12 +57,6 @@ enum Intent_Read {
 // checked as any file in the door's directory.
 Intent_Read Level_Intent_Read(const char *file, LevelIntent *intent);
 
-// At start-up, with ufp open and the log too: settles the intent record
-// this node left (level_settle.h, where it is defined, with the door's
-// settings), and when that writes the operator's own record, the level his
-// call hands back follows it.
-void Level_Intent_Settle(void);
-
 // At start-up: removes the door's own notice files that a killed run left
 // (TEMPMSG.xxxxxx as mkstemp names them): regular files of the door's user,
 // never through a symbolic link, and only those untouched for a minute, as

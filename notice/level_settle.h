@@ -60,3 +60,7 @@ Settle_Outcome Settle_Intent(int node, const Level_Settings &settings, bool appl
 // counters' repair.  out holds SETTLE_TEXT_SIZE bytes.
 constexpr size_t SETTLE_TEXT_SIZE = 200;
 void Settle_Outcome_Text(const Settle_Report &report, char *out);
+// At start-up, with ufp open and the log too: settles the intent record
+// this node left, with the door's settings, and when that writes the
+// operator's own record, the level his call hands back follows it.
+void Level_Intent_Settle(void);

@@ -15,12 +15,6 @@ constexpr uint32_t PAUSE_MS = 2000;
 constexpr int RESULT_ROW = 22;
 constexpr size_t LOG_ENTRY_SIZE = JAM_CHECK_TEXT_SIZE + 40;
 
-bool Notice_Base_Path(char *out, size_t capacity)
-{
-    // "notices" finds NOTICES.jhr, .jdt and .jdx, as DOS would.
-    return dos_stem_path(JamName, ".jhr", out, capacity);
-}
-
 int Notice_Base_Usable(char *why)
 {
     char jam_path[JAM_NAME_SIZE];

@@ -14,10 +14,6 @@
 extern const char Base_Unusable_Start_Text[];
 extern const char Base_Unusable_Text[];
 
-// The base's path (JamName, a board's DOS form turned into this system's,
-// every part matched on disk without regard to case, the last as the stem
-// of the .jhr file) into out; false, out empty, when it does not fit.
-bool Notice_Base_Path(char *out, size_t capacity);
 // 1 when the base can take a notice; else 0 with why (JAM_CHECK_TEXT_SIZE
 // bytes) naming the file and the cause.
 int Notice_Base_Usable(char *why);

@@ -3,7 +3,6 @@
 
 #include "kit/odkit.h"
 #include "notice/jam.h"
-#include "notice/notice_base.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,12 @@
 char JamName[JAM_NAME_SIZE];
 char Origin[ORIGIN_SIZE];
 char Address[ADDRESS_SIZE];
+
+bool Notice_Base_Path(char *out, size_t capacity)
+{
+    // "notices" finds NOTICES.jhr, .jdt and .jdx, as DOS would.
+    return dos_stem_path(JamName, ".jhr", out, capacity);
+}
 
 int Door_Level_Settings(Level_Settings *settings)
 {

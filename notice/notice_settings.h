@@ -6,6 +6,7 @@
 // tool of the sysop's can run the same change with settings of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int JAM_NAME_SIZE = 80;
@@ -16,6 +17,11 @@ constexpr int BOARD_NAME_SIZE = 40;
 extern char JamName[JAM_NAME_SIZE];
 extern char Origin[ORIGIN_SIZE];
 extern char Address[ADDRESS_SIZE];
+
+// The base's path (JamName, a board's DOS form turned into this system's,
+// every part matched on disk without regard to case, the last as the stem
+// of the .jhr file) into out; false, out empty, when it does not fit.
+bool Notice_Base_Path(char *out, size_t capacity);
 
 // What a level change needs besides the record and who changes it: the
 // notice base, the texts of the notice's Origin line, the node whose

@@ -12,7 +12,7 @@
 
 #include "kit/odkit.h"
 #include "notice/level_history.h"
-#include "notice/notice_base.h"
+#include "notice/notice_settings.h"
 #include "shell/history_notice.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"

@@ -6,6 +6,7 @@
 #include "notice/door_settings.h"
 #include "notice/door_dir.h"
 #include "notice/level_intent.h"
+#include "notice/level_settle.h"
 #include "notice/notice_base.h"
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"

@@ -3,7 +3,6 @@
 // FileCharset (auto, GB2312 or UTF-8: the sysop's text files).  A value
 // that names no charset leaves the setting as it was.
 #include "kit/board/file_charset.h"
-#include "kit/board/kit_config.h"
 #include "kit/screen/caller_charset.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // (rate and port given) that the start of the call looks at.  Owns
 // cmdline_state and the buffer that holds the -C file name.
 #include "kit/board/cmdline.h"
-#include "kit/board/kit_config.h"
+#include "kit/board/kit_values.h"
 #include "kit/board/number_text.h"
 #include "kit/screen/caller_charset.h"
 #include "kit/odkit.h"

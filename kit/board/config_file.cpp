@@ -3,10 +3,10 @@
 // hands every keyword line to the kit's keyword table and then to the
 // program's own handler in od_control.od_config_function.
 #include "kit/board/config_file.h"
+#include "kit/board/keywords.h"
 #include "kit/board/file_charset.h"
 #include "kit/board/file_trust.h"
 
-#include "kit/board/kit_config.h"
 #include "kit/board/nocase_path.h"
 #include "kit/board/startup_report.h"
 #include "kit/odkit.h"

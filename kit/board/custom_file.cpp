@@ -2,10 +2,13 @@
 // CustomFileName and read one line per CustomFileLine keyword, each line
 // interpreted by its line type.  Owns the open file while the configuration
 // file is read.
+#include "kit/board/custom_file.h"
+
 #include "kit/board/dos_path.h"
+#include "kit/board/kit_values.h"
+#include "kit/board/paging_hours.h"
 #include "kit/board/file_charset.h"
 #include "kit/board/file_trust.h"
-#include "kit/board/kit_config.h"
 #include "kit/board/name_case.h"
 #include "kit/board/number_text.h"
 #include "kit/odkit.h"

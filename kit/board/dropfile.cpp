@@ -5,10 +5,21 @@
 #include "kit/board/dropfile.h"
 
 #include "kit/board/cmdline.h"
+#include "kit/board/custom_file.h"
 #include "kit/board/dropfile_age.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_open.h"
+#include "kit/board/dropfile_read_callinfo.h"
+#include "kit/board/dropfile_read_chain.h"
+#include "kit/board/dropfile_read_door32.h"
+#include "kit/board/dropfile_read_door_sys.h"
+#include "kit/board/dropfile_read_dorinfo.h"
+#include "kit/board/dropfile_read_exitinfo.h"
+#include "kit/board/dropfile_read_sfdoors.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/startup_report.h"
+#include "kit/line/clock.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
 
@@ -16,6 +27,19 @@
 #include <cstring>
 
 CallStart call_start;
+
+const DropIdentity &drop_identity_read(void)
+{
+    switch (od_control.od_info_type) {
+    case DROPFILE_EXITINFO:
+    case DROPFILE_EXITINFO_EXT:
+    case DROPFILE_EXITINFO_902:
+    case DROPFILE_EXITINFO_RA2:
+        return exitinfo_record.identity;
+    default:
+        return drop_text.identity;
+    }
+}
 
 constexpr int16_t CUSTOM_DEFAULT_MINUTES = 60;
 constexpr int16_t MAXTIME_LIMIT = 1440;
@@ -167,7 +191,8 @@ void dropfile_settle_call(void)
 
 void dropfile_start_call(void)
 {
-    call_start.start_time = time(nullptr);
+    call_start.start_time = clock_wall();
+    call_start.start_ms = clock_now_ms();
     kit_config_settle_node();
     if (!dropfile_choose_source()) {
         char detail[STARTUP_DETAIL_SIZE];

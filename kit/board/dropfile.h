@@ -2,11 +2,14 @@
 // the call, and the values remembered for the end of the call.
 #pragma once
 
-#include <ctime>
+#include "kit/board/dropfile_open.h"
+
 #include <cstdint>
+#include <ctime>
 
 struct CallStart {
-    time_t start_time;        // when od_init began
+    time_t start_time;        // when od_init began, by the wall clock (file dates)
+    long long start_ms;       // the same moment by the monotonic clock (the call's minutes)
     int16_t minutes_at_start; // user_timelimit as read, before MaximumDoorTime
     uint32_t baud_read;       // line rate as read from the file
     char path[128];           // full path of the file read, empty for none
@@ -32,6 +35,12 @@ void dropfile_settle_call(void);
 // True when local mode started without a user name (the name window is
 // due).
 extern bool dropfile_name_window_wanted;
+
+// Reads the file at a search table position with its reader.
+bool dropfile_read(int position, const char *path, const char *dir);
+// The identity of the call's drop file, by od_info_type: the EXITINFO.BBS
+// record's, or that of the text file whose lines were read last.
+const DropIdentity &drop_identity_read(void);
 
 // Writes to the log which drop file was read, its kind and its age at the
 // start, and a file the search passed over as an ended call's; run once

@@ -4,7 +4,8 @@
 // write-back at the end, only that same file.  The node's directory may be
 // writable by others: a name swapped during the call for a link, a FIFO, a
 // device or another file is never written through.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_open.h"
+
 #include "kit/board/read_open.h"
 
 #include "kit/odkit.h"
@@ -80,17 +81,4 @@ int drop_open_write_back(const char *path, const DropIdentity &read, const char 
         return -1;
     }
     return fd;
-}
-
-const DropIdentity &drop_identity_read(void)
-{
-    switch (od_control.od_info_type) {
-    case DROPFILE_EXITINFO:
-    case DROPFILE_EXITINFO_EXT:
-    case DROPFILE_EXITINFO_902:
-    case DROPFILE_EXITINFO_RA2:
-        return exitinfo_record.identity;
-    default:
-        return drop_text.identity;
-    }
 }

@@ -5,7 +5,10 @@
 #include "kit/board/dropfile.h"
 
 #include "kit/board/dropfile_age.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_exitinfo.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/line/clock.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/startup_report.h"
 #include "kit/line/line.h"
@@ -31,7 +34,7 @@ void od_probe_drop_file(tODDropProbe *probe)
     }
     const tODControl before = od_control;
     const CallStart start_before = call_start;
-    call_start.start_time = time(nullptr);
+    call_start.start_time = clock_wall();
 
     int position;
     bool named = false;

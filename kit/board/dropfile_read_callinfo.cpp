@@ -1,5 +1,6 @@
 // CALLINFO.BBS (Wildcat! before 3.0): 31 lines are required.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_callinfo.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/number_text.h"
 
 #include "kit/odkit.h"

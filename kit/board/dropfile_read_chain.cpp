@@ -1,5 +1,6 @@
 // CHAIN.TXT (WWIV): 30 lines; the time left is given in seconds.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_chain.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/number_text.h"
 
 #include "kit/odkit.h"

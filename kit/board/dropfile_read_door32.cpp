@@ -7,7 +7,8 @@
 // COM port number) falls back to the line DOOR_SERIAL names, or start-up
 // fails naming it.  Nothing is written back.  Beside another drop file of
 // the same call it gives the line alone.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_door32.h"
+#include "kit/board/dropfile_text.h"
 
 #include "kit/board/number_text.h"
 #include "kit/board/startup_report.h"

@@ -1,6 +1,7 @@
 // DOOR.SYS in its full form (31 to 52 lines, first line "COMn:") and its
 // five-line short form (name, port, speed, minutes, graphics).
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_door_sys.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/number_text.h"
 
 #include "kit/odkit.h"

@@ -1,6 +1,7 @@
 // The DORINFO file (DORINFO1.DEF, DORINFOn.DEF): 12 lines of board, sysop,
 // line and caller.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_dorinfo.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/number_text.h"
 
 #include "kit/board/name_case.h"

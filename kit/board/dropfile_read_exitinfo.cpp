@@ -2,7 +2,10 @@
 // the file's size, always read together with DORINFO1.DEF beside it, which
 // gives the names, line, security and minutes left.  The record is kept as
 // read for the write-back.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_exitinfo.h"
+#include "kit/board/dropfile_read_dorinfo.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/nocase_path.h"
 
 #include "kit/odkit.h"

@@ -1,6 +1,7 @@
 // The SFDOORS.DAT family (Spitfire: SFDOORS.DAT, SFMAIN.DAT, SFFILE.DAT,
 // SFMESS.DAT, SFSYSOP.DAT): 32 lines, 33 to 39 optional.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_sfdoors.h"
+#include "kit/board/dropfile_text.h"
 #include "kit/board/number_text.h"
 
 #include "kit/odkit.h"

@@ -2,8 +2,8 @@
 // searched in order, names matched without regard to case, and the rule
 // that a file must be more than 10 seconds newer than the best so far to
 // win over an earlier position of the table.
-#include "kit/board/dropfile_internal.h"
 
+#include "kit/board/dropfile_search.h"
 #include "kit/board/dos_path.h"
 #include "kit/board/nocase_path.h"
 #include "kit/board/startup_report.h"

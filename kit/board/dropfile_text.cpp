@@ -2,10 +2,10 @@
 // byte for the write-back, its lines numbered (in GB2312 when the file is
 // UTF-8), numbers, fields cut to their
 // byte widths, name case.
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/board/kit_values.h"
 
 #include "kit/board/file_charset.h"
-#include "kit/board/kit_config.h"
 #include "kit/board/name_case.h"
 #include "kit/board/number_text.h"
 

@@ -1,8 +1,12 @@
 // Writing the door information file back at the end of the call: which kind
 // gets what, the text kinds rebuilt from the lines kept at start with the
 // values the call holds, and the safe replacement of a file on disk.
+#include "kit/board/dropfile_write.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_door_sys.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/board/dropfile_write_exitinfo.h"
 #include "kit/board/file_charset.h"
 
 #include "kit/odkit.h"

@@ -3,8 +3,9 @@
 // over the start of the file in one write.  Bytes the call does not hold
 // (flags, credit, counters, dates, menu stack, the rest of the file beyond
 // the form) stay as the board wrote them.
+#include "kit/board/dropfile_write_exitinfo.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_exitinfo.h"
 
 #include "kit/odkit.h"
 

@@ -3,7 +3,6 @@
 // readers then see GB2312 lines as before, from a temporary stream.
 #include "kit/board/file_charset.h"
 
-#include "kit/board/dropfile_internal.h"
 #include "kit/line/charset.h"
 #include "kit/odkit.h"
 

@@ -2,8 +2,11 @@
 // regard to case), the value rules, and what each keyword does.  Settings
 // that wait for the door information file go to kit_settings; the rest take
 // effect in od_control at once.
-#include "kit/board/kit_config.h"
 #include "kit/board/number_text.h"
+#include "kit/board/charset_keywords.h"
+#include "kit/board/custom_file.h"
+#include "kit/board/kit_values.h"
+#include "kit/board/paging_hours.h"
 #include "kit/odkit.h"
 
 #include <cstring>
@@ -54,39 +57,6 @@ constexpr size_t INFO_PATH_SIZE = sizeof od_control.info_path;
 constexpr size_t LOGFILE_NAME_SIZE = sizeof od_control.od_logfile_name;
 constexpr size_t SWAPPING_PATH_SIZE = sizeof od_control.od_swapping_path;
 constexpr size_t DISABLE_DTR_SIZE = sizeof od_control.od_disable_dtr;
-
-void kit_copy(char *dest, size_t size, const char *src)
-{
-    if (size == 0) return;
-    size_t n = strnlen(src, size - 1);
-    memmove(dest, src, n);
-    dest[n] = '\0';
-}
-
-uint32_t kit_value_number(const char *text)
-{
-    while (*text && !(*text >= '0' && *text <= '9')) text++;
-    return clamp_to<uint32_t>(number_digits(&text));
-}
-
-static bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-bool kit_value_hex(const char *text, uint16_t *result)
-{
-    while (*text && !is_hex_digit(*text)) text++;
-    if (*text == '\0') return false;
-    *result = clamp_to<uint16_t>(number_hex_digits(&text));
-    return true;
-}
-
-bool kit_value_yes(const char *text)
-{
-    while (*text == ' ' || *text == '\t') text++;
-    return *text != '\0' && strchr("1GgTtYy", *text) != nullptr;
-}
 
 /* DoorDir loses one trailing backslash, except for a drive's root ("C:\")
  * or a lone "\". */

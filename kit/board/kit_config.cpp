@@ -1,11 +1,16 @@
-// The kit's configuration over the start of the call: the state the keywords
-// leave (kit_settings), and the moments at which it takes effect — before
+// The kit's configuration over the start of the call: the moments at which
+// the state the keywords leave (kit_settings) takes effect — before
 // the file (forced rate and port), after it (custom file rules), the node
 // number, the start-up defaults, the line overrides, and last the held-back
 // settings with the move to the door directory.
 #include "kit/board/kit_config.h"
+#include "kit/board/colour_config.h"
+#include "kit/board/custom_file.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_values.h"
 #include "kit/board/cmdline.h"
 #include "kit/board/dos_path.h"
+#include "kit/line/clock.h"
 #include "kit/board/number_text.h"
 #include "kit/odkit.h"
 
@@ -13,10 +18,6 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
-
-KitSettings kit_settings;
-
-time_t (*kit_config_clock)(void) = [](void) -> time_t { return time(nullptr); };
 
 static const char *const personalities[] = {
     "STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD",
@@ -37,7 +38,7 @@ void kit_config_begin(void)
     fill_table(od_control.od_cfg_lines, kit_custom_line_names(), 25);
     fill_table(od_control.od_color_names, kit_colour_words(), 12);
 
-    time_t now = kit_config_clock();
+    time_t now = clock_wall();
     struct tm local;
     kit_settings.weekday = localtime_r(&now, &local) ? local.tm_wday : 0;
 
@@ -171,11 +172,6 @@ const char *kit_config_sysop_name(void)
 const char *kit_config_system_name(void)
 {
     return kit_settings.system_given ? kit_settings.system_name : nullptr;
-}
-
-const char *kit_config_start_dir(void)
-{
-    return kit_settings.start_dir_saved ? kit_settings.start_dir : nullptr;
 }
 
 const char *kit_config_personality(void)

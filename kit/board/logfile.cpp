@@ -5,7 +5,8 @@
 #include "kit/board/logfile.h"
 
 #include "kit/board/dos_path.h"
-#include "kit/board/kit_config.h"
+#include "kit/board/kit_values.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "kit/line/safe_text.h"
 
@@ -16,10 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-time_t (*log_clock)(void) = nullptr;
-
 static FILE *log_fp;
 static bool log_closed;   // closed for good: nothing more in this run
+// What log_open took from od_control at the start of the call: whether
+// logging is off, and the message table the entries are written from.
+static bool log_disabled;
+static const char *messages[OD_LOG_MESSAGES];
 
 constexpr size_t ENTRY_CAP = 1024;    // text of one entry: room for lines naming files by full path
 constexpr size_t NAME_CAP = sizeof od_control.od_logfile_name;
@@ -60,7 +63,7 @@ void log_fill_tables(void)
 
 static struct tm now(void)
 {
-    time_t t = log_clock ? log_clock() : time(nullptr);
+    time_t t = clock_wall();
     struct tm local;
     if (!localtime_r(&t, &local)) memset(&local, 0, sizeof local);
     return local;
@@ -89,7 +92,7 @@ static void fill_message(char *out, size_t cap, const char *pattern, const char 
 
 bool od_log_write(const char *text)
 {
-    if (od_control.od_logfile_disable) return true;
+    if (log_disabled) return true;
     if (!log_fp) return false;
     // Entries carry outside text (names, lines of the board's files): no
     // control byte of it reaches the log or a terminal that shows it.
@@ -210,7 +213,9 @@ int od_log_check(char *why, size_t cap)
 static bool open_with_heading(void)
 {
     log_fill_tables();
-    if (od_control.od_logfile_disable || log_fp || log_closed) return false;
+    for (int i = 0; i < OD_LOG_MESSAGES; i++) messages[i] = od_control.od_logfile_messages[i];
+    log_disabled = od_control.od_logfile_disable;
+    if (log_disabled || log_fp || log_closed) return false;
     if (!od_control.od_logfile_name[0]) memcpy(od_control.od_logfile_name, "DOOR.LOG", sizeof "DOOR.LOG");
 
     char path[NAME_CAP];
@@ -255,8 +260,14 @@ void log_open(void)
 {
     if (!open_with_heading()) return;
     char entry[ENTRY_CAP];
-    fill_message(entry, sizeof entry, od_control.od_logfile_messages[MSG_ENTERING], od_control.user_name);
+    fill_message(entry, sizeof entry, messages[MSG_ENTERING], od_control.user_name);
     od_log_write(entry);
+}
+
+bool log_write_message(int index)
+{
+    if (index < 0 || index >= OD_LOG_MESSAGES || !messages[index]) return false;
+    return od_log_write(messages[index]);
 }
 
 void log_close(int message_index, int errorlevel)
@@ -264,11 +275,11 @@ void log_close(int message_index, int errorlevel)
     if (!log_fp) return;
     char entry[ENTRY_CAP];
     if (message_index >= 0 && message_index < OD_LOG_MESSAGES) {
-        fill_message(entry, sizeof entry, od_control.od_logfile_messages[message_index], nullptr);
+        fill_message(entry, sizeof entry, messages[message_index], nullptr);
     } else {
         char number[12];
         snprintf(number, sizeof number, "%d", errorlevel);
-        fill_message(entry, sizeof entry, od_control.od_logfile_messages[MSG_ERRORLEVEL], number);
+        fill_message(entry, sizeof entry, messages[MSG_ERRORLEVEL], number);
     }
     od_log_write(entry);
     fclose(log_fp);
@@ -279,6 +290,7 @@ void log_close(int message_index, int errorlevel)
 void log_reset(void)
 {
     failure_note[0] = 0;
+    log_disabled = false;
     if (log_fp) fclose(log_fp);
     log_fp = nullptr;
     log_closed = false;

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 
 // Fills od_logfile_messages, od_day and od_month where an entry is unset.
 void log_fill_tables(void);
 // Opens the log at the end of start-up and writes the heading and the
-// "entering door" entry.  Does nothing when logging is off or the file
-// cannot be opened (then nothing is logged in this run).
+// "entering door" entry.  Takes from od_control, once, what the log needs
+// for the rest of the call (the message table, whether logging is off, the
+// file's name).  Does nothing more when logging is off or the file cannot be
+// opened (then nothing is logged in this run).
 void log_open(void);
+// Writes entry index of the message table log_open took; false when there
+// is no such entry or it was not written.
+bool log_write_message(int index);
 // A start of the call that fails: opens the log as log_open does, writes
 // the heading and text as its one entry, and closes it for good.  Does
 // nothing when logging is off or the log cannot be opened.
@@ -29,8 +33,6 @@ void log_start_failure(const char *message, const char *detail);
 // for "Exiting door with errorlevel %d" with errorlevel) and closes the log.
 // Nothing more is written in this run.
 void log_close(int message_index, int errorlevel);
-// Clock used for log lines; null means time().  Tests replace it.
-extern time_t (*log_clock)(void);
 // Forgets that the log was opened and closed (tests run several calls in
 // one process).
 void log_reset(void);

@@ -1,9 +1,9 @@
 // Paging hours: the time lists of the seven <Day>PagingHours keywords, of
 // which only today's counts, and the test whether a minute lies in the range.
 // Also home of the time-list reader that the custom file's time lines share.
-#include "kit/board/kit_config.h"
 #include "kit/board/number_text.h"
-#include "kit/odkit.h"
+#include "kit/board/paging_hours.h"
+#include "kit/board/kit_values.h"
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_separator(char c) { return c == ':' || c == '.' || c == ',' || c == ';'; }
@@ -42,10 +42,8 @@ void paging_hours_keyword(int day, const char *value)
     kit_settings.paging_given = true;
 }
 
-bool kit_paging_allowed(int minute)
+bool kit_paging_allowed(int minute, int start, int end)
 {
-    int start = od_control.od_pagestartmin;
-    int end = od_control.od_pageendmin;
     if (start <= end) return minute >= start && minute < end;
     return minute >= start || minute < end;
 }

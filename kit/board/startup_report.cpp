@@ -6,6 +6,7 @@
 #include "kit/line/charset.h"
 #include "kit/line/device_identity.h"
 #include "kit/line/line.h"
+#include "kit/line/line_connect.h"
 #include "kit/odkit.h"
 
 #include <cstdio>
@@ -84,11 +85,11 @@ void startup_fail(const char *message, const char *detail)
     exit(od_control.od_errorlevel[1]);
 }
 
-void startup_fail_line(int error)
+void startup_fail_line(int error, int16_t port)
 {
     static const char Tcp_Prefix[] = "tcp:";
     char device[STARTUP_DETAIL_SIZE / 2];
-    line_device_name(device, sizeof device);
+    line_device_name(port, device, sizeof device);
     const char *cause = line_connect_error_text(error);
     char message[STARTUP_DETAIL_SIZE];
     if (strncmp(device, Tcp_Prefix, sizeof Tcp_Prefix - 1) == 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Size of a detail line that the start-up code builds.
 constexpr size_t STARTUP_DETAIL_SIZE = 640;
@@ -24,10 +25,10 @@ void startup_detail_add(char *detail, const char *text, const char *text2 = null
 // the caller's line.
 [[noreturn]] void startup_fail(const char *message, const char *detail = nullptr);
 
-// The line could not be opened (errno error): a serial line's failure as
-// "Unable to access serial port", naming the device and the cause; a TCP
-// line's naming the address and the cause, not a serial port.
-[[noreturn]] void startup_fail_line(int error);
+// The line for port could not be opened (errno error): a serial line's
+// failure as "Unable to access serial port", naming the device and the
+// cause; a TCP line's naming the address and the cause, not a serial port.
+[[noreturn]] void startup_fail_line(int error, int16_t port);
 
 // Prints "<od_prog_name>: <text>\n" (as startup_fail does) and goes on,
 // when standard output is a file or pipe the board keeps: a terminal there

@@ -1,187 +1,137 @@
-// The watch over the call's clock and the sysop's local keys.  The kernel
-// runs call_watch in every pass and hands each local extended key to
-// call_watch_sysop_key before it reaches the door's queue.
+// The watch's state and its reading of the clock (see call_watch.h).  All
+// of its times are the monotonic clock's milliseconds, handed in by the
+// loop, so a step of the wall clock changes nothing here.
 #include "kit/call/call_watch.h"
 
-#include "kit/board/dropfile.h"
-#include "kit/call/end_call.h"
-#include "kit/board/kit_config.h"
-#include "kit/odkit.h"
-#include "kit/call/sysop_actions.h"
-#include "kit/screen/keys.h"
-
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-time_t (*call_watch_clock)(void);
-
-// Scan codes of the sysop's keys.
-constexpr uint8_t KEY_ALT_C = 0x2E;   // chat with the caller
-constexpr uint8_t KEY_ALT_D = 0x20;   // back to the board
-constexpr uint8_t KEY_ALT_H = 0x23;   // hang up
-constexpr uint8_t KEY_ALT_J = 0x24;   // the sysop's shell
-constexpr uint8_t KEY_ALT_K = 0x25;   // local keyboard off and on
-constexpr uint8_t KEY_ALT_L = 0x26;   // lock out
-constexpr uint8_t KEY_ALT_1 = 0x78;   // WILDCAT: Alt+1 to Alt+8 end the call
-constexpr uint8_t KEY_ALT_8 = 0x7F;
-constexpr uint16_t DEFAULT_MORETIME = OD_KEY_UP << 8;
-constexpr uint16_t DEFAULT_LESSTIME = OD_KEY_DOWN << 8;
-
-// Log message indexes and errorlevels of the watch's ends.
-constexpr int LOG_SYSOP_TERMINATING = 1, LOG_TIME = 2, LOG_INACTIVITY = 3, LOG_RETURN = 4;
-constexpr int LOG_ERRORLEVEL = -1;
-constexpr int LEVEL_SYSOP = 2, LEVEL_TIME = 3, LEVEL_INACTIVITY = 4, LEVEL_RETURN = 5;
-
+constexpr long long MINUTE_MS = 60 * 1000;
+constexpr long long SECOND_MS = 1000;
 constexpr int WARN_FROM_MINUTES = 3;
-constexpr time_t INACTIVITY_WARNING_SECONDS = 10;
+constexpr long long INACTIVITY_WARNING_SECONDS = 10;
 constexpr size_t WARNING_CAP = 64;
 
-static const char TIME_UP_TEXT[] = "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
-static const char INACTIVE_TEXT[] = "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r";
 static const char INACTIVE_WARNING[] = "\a\n\rAre you still there? Press a key, or the call ends in 10 seconds.\n\r";
 
-static bool started;
-static bool checking;          // a warning's output must not run the watch again
-static long minutes_counted;   // whole minutes of the call already taken off
-static time_t last_key;
-static bool inactivity_warned;
-static bool inactivity_held;
-static int16_t last_time_warning;   // minutes left at the last warning, 0 none
+static struct {
+    bool running;
+    long long start_ms;
+    long minutes_counted;          // whole minutes of the call already taken off
+    int16_t minutes_left;
+    uint16_t inactivity_seconds;
+    long long last_key_ms;
+    bool inactivity_warned;
+    bool inactivity_held;
+    int16_t last_time_warning;     // minutes left at the last warning, 0 none
+    CallEnd due;
+} watch;
 
-time_t call_watch_now(void) { return call_watch_clock ? call_watch_clock() : time(nullptr); }
+static char time_warning[WARNING_CAP];
 
-void call_watch_start(void)
+void call_watch_start(const WatchSettings &settings, long long now_ms)
 {
-    started = true;
-    checking = false;
-    minutes_counted = 0;
-    last_key = call_watch_now();
-    inactivity_warned = false;
-    inactivity_held = false;
-    last_time_warning = 0;
-    od_control.key_moretime = DEFAULT_MORETIME;
-    od_control.key_lesstime = DEFAULT_LESSTIME;
-    input_queue_set_filter(call_watch_take_key);   // every key passes the watch first
+    watch = {};
+    watch.running = true;
+    watch.start_ms = settings.start_ms;
+    watch.minutes_left = settings.minutes_left;
+    watch.inactivity_seconds = settings.inactivity_seconds;
+    watch.last_key_ms = now_ms;
 }
 
-void call_watch_stop(void) { started = false; }
+void call_watch_stop(void) { watch.running = false; }
 
-void call_watch_count_minutes(void)
+void call_watch_note_end(CallEnd end)
 {
-    time_t elapsed = call_watch_now() - call_start.start_time;
-    long minutes = elapsed > 0 ? static_cast<long>(elapsed / 60) : 0;
-    while (minutes_counted < minutes) {
-        od_control.user_timelimit--;
-        minutes_counted++;
+    if (watch.due == END_NONE) watch.due = end;
+}
+
+CallEnd call_watch_due(void) { return watch.due; }
+
+int call_watch_call_minutes(long long now_ms)
+{
+    const long long elapsed = now_ms - watch.start_ms;
+    return elapsed > 0 ? static_cast<int>(elapsed / MINUTE_MS) : 0;
+}
+
+int16_t call_watch_minutes_left(long long now_ms)
+{
+    const long minutes = call_watch_call_minutes(now_ms);
+    while (watch.minutes_counted < minutes) {
+        watch.minutes_left--;
+        watch.minutes_counted++;
     }
+    return watch.minutes_left;
 }
 
-void call_watch_key_seen(void)
+void call_watch_add_minute(int direction)
 {
-    last_key = call_watch_now();
-    inactivity_warned = false;
+    if (direction > 0 && watch.minutes_left < INT16_MAX) watch.minutes_left++;
+    if (direction < 0 && watch.minutes_left > 0) watch.minutes_left--;
 }
 
-void call_watch_hold_inactivity(bool held)
+void call_watch_key_seen(long long now_ms)
 {
-    inactivity_held = held;
-    if (!held) call_watch_key_seen();
+    watch.last_key_ms = now_ms;
+    watch.inactivity_warned = false;
 }
 
-static void warn_time(void)
+void call_watch_hold_inactivity(bool held, long long now_ms)
 {
-    int16_t left = od_control.user_timelimit;
+    watch.inactivity_held = held;
+    if (!held) call_watch_key_seen(now_ms);
+}
+
+static bool inactivity_counts(void) { return watch.inactivity_seconds > 0 && !watch.inactivity_held; }
+
+// The warning of the minutes left, once at each of 3, 2 and 1; null when
+// none is due.
+static const char *warn_time(void)
+{
+    const int16_t left = watch.minutes_left;
     if (left > WARN_FROM_MINUTES) {
-        last_time_warning = 0;   // time was granted: warn again on the way down
-        return;
+        watch.last_time_warning = 0;   // time was granted: warn again on the way down
+        return nullptr;
     }
-    if (left == last_time_warning) return;
-    last_time_warning = left;
-    char text[WARNING_CAP];
-    snprintf(text, sizeof text, "\a\n\rOnly %d minute%s left in this session.\n\r", left, left == 1 ? "" : "s");
-    od_disp_str(text);
+    if (left == watch.last_time_warning) return nullptr;
+    watch.last_time_warning = left;
+    snprintf(time_warning, sizeof time_warning, "\a\n\rOnly %d minute%s left in this session.\n\r", left,
+             left == 1 ? "" : "s");
+    return time_warning;
 }
 
-void call_watch(void)
+int call_watch_check(long long now_ms, const char *warnings[2])
 {
-    // While forced ends are held the clock is not looked at: its ends and
-    // their texts come right after the release, when the watch runs again.
-    if (!started || checking || od_forced_ends_held()) return;
-    checking = true;
-    call_watch_count_minutes();
-    if (od_control.user_timelimit <= 0) {
-        od_disp_str(TIME_UP_TEXT);
-        end_call_forced(LOG_TIME, LEVEL_TIME, false);
+    int count = 0;
+    if (!watch.running || watch.due != END_NONE) return 0;
+    if (call_watch_minutes_left(now_ms) <= 0) {
+        call_watch_note_end(END_TIME);
+        return 0;
     }
-    warn_time();
+    if (const char *text = warn_time()) warnings[count++] = text;
 
-    if (od_control.od_inactivity > 0 && !inactivity_held) {
-        time_t idle = call_watch_now() - last_key;
-        if (idle >= od_control.od_inactivity) {
-            od_disp_str(INACTIVE_TEXT);
-            end_call_forced(LOG_INACTIVITY, LEVEL_INACTIVITY, true);
-        }
-        if (!inactivity_warned && idle >= od_control.od_inactivity - INACTIVITY_WARNING_SECONDS) {
-            inactivity_warned = true;
-            od_disp_str(INACTIVE_WARNING);
+    if (inactivity_counts()) {
+        const long long idle = now_ms - watch.last_key_ms;
+        const long long limit = watch.inactivity_seconds * SECOND_MS;
+        if (idle >= limit) {
+            call_watch_note_end(END_INACTIVITY);
+        } else if (!watch.inactivity_warned && idle >= limit - INACTIVITY_WARNING_SECONDS * SECOND_MS) {
+            watch.inactivity_warned = true;
+            warnings[count++] = INACTIVE_WARNING;
         }
     }
-    checking = false;
+    return count;
 }
 
-// A time-adjust key: (scan code << 8) | character, 0 when switched off.
-static bool is_key(uint16_t setting, uint8_t scan_code)
+long long call_watch_next_due_ms(long long now_ms)
 {
-    return setting != 0 && (setting >> 8) == scan_code;
-}
-
-bool call_watch_sysop_key(uint8_t scan_code)
-{
-    if (!started) return false;
-    switch (scan_code) {
-    case KEY_ALT_H:
-        end_call_forced(LOG_SYSOP_TERMINATING, LEVEL_SYSOP, true);
-        return true;
-    case KEY_ALT_L:
-        end_call_lock_out();
-        return true;
-    case KEY_ALT_D:
-        end_call_forced(LOG_RETURN, LEVEL_RETURN, false);
-        return true;
-    case KEY_ALT_C:
-        sysop_request(SYSOP_CHAT);
-        return true;
-    case KEY_ALT_J:
-        sysop_request(SYSOP_SHELL);
-        return true;
-    case KEY_ALT_K:
-        sysop_toggle_keyboard();
-        return true;
-    default:
-        break;
+    if (!watch.running) return -1;
+    if (watch.due != END_NONE) return 0;
+    long long next = watch.start_ms + (watch.minutes_counted + 1) * MINUTE_MS - now_ms;
+    if (inactivity_counts()) {
+        const long long limit = watch.last_key_ms + watch.inactivity_seconds * SECOND_MS;
+        const long long warning = limit - INACTIVITY_WARNING_SECONDS * SECOND_MS;
+        const long long at = watch.inactivity_warned ? limit : warning;
+        if (at - now_ms < next) next = at - now_ms;
     }
-    if (scan_code >= KEY_ALT_1 && scan_code <= KEY_ALT_8 && strcmp(kit_config_personality(), "WILDCAT") == 0) {
-        end_call_forced(LOG_ERRORLEVEL, LEVEL_SYSOP, true);
-        return true;
-    }
-    if (is_key(od_control.key_moretime, scan_code)) {
-        if (od_control.user_timelimit < INT16_MAX) od_control.user_timelimit++;
-        return true;
-    }
-    if (is_key(od_control.key_lesstime, scan_code)) {
-        if (od_control.user_timelimit > 0) od_control.user_timelimit--;
-        return true;
-    }
-    return false;
-}
-
-bool call_watch_take_key(const tODInputEvent &event)
-{
-    call_watch_key_seen();
-    // The sysop's keys act from the local keyboard only and never reach the door.
-    if (event.EventType == EVENT_EXTENDED_KEY && !event.bFromRemote &&
-        call_watch_sysop_key(static_cast<uint8_t>(event.chKeyPress)))
-        return true;
-    return !event.bFromRemote && sysop_local_key_blocked();   // keyboard off
+    return next < 0 ? 0 : next;
 }

@@ -6,14 +6,11 @@
 // limit, carrier, status line) goes on while the two talk.
 #include "kit/call/chat.h"
 
-#include "kit/call/call_watch.h"
 #include "kit/line/charset.h"
 #include "kit/screen/cursor_rest.h"
-#include "kit/call/kernel.h"
-#include "kit/screen/keys.h"
 #include "kit/odkit.h"
 #include "kit/screen/screen.h"
-#include "kit/call/sysop_actions.h"
+#include "kit/call/takeover.h"
 
 #include <cstring>
 
@@ -40,10 +37,9 @@ struct ChatLine {
 ChatLine line;
 int pending_lead[2];   // first byte of a GB2312 character, per side; -1 none
 
-uint8_t side_attr(bool remote)
-{
-    return remote ? od_control.od_chat_color2 : od_control.od_chat_color1;
-}
+uint8_t sysop_colour, caller_colour;
+
+uint8_t side_attr(bool remote) { return remote ? caller_colour : sysop_colour; }
 
 void note_cursor(void)
 {
@@ -139,7 +135,7 @@ void begin(void)
 {
     memset(&line, 0, sizeof line);
     pending_lead[0] = pending_lead[1] = -1;
-    sysop_show_title(CHAT_TITLE_ROW, CHAT_TITLE, TITLE_ATTR);
+    takeover_show_title(CHAT_TITLE_ROW, CHAT_TITLE, TITLE_ATTR);
     od_set_cursor(CHAT_FIRST_ROW, 1);
     note_cursor();
 }
@@ -177,27 +173,25 @@ bool chat_key(bool remote, unsigned char byte)
 
 void chat_begin_for_test(void) { begin(); }
 
-void chat_run(void)
+void chat_set_colours(uint8_t sysop, uint8_t caller)
 {
-    ScreenSnapshot door_screen;
-    sysop_screen_save(&door_screen);
-    sysop_log(LOG_CHAT_START);
-    call_watch_hold_inactivity(true);
+    sysop_colour = sysop;
+    caller_colour = caller;
+}
+
+static ScreenSnapshot door_screen;
+
+void chat_start(void)
+{
+    takeover_screen_save(&door_screen);
+    takeover_log(LOG_CHAT_START);
     cursor_rest_hold();   // the cursor shows where the next character goes
     begin();
+}
 
-    bool chatting = true;
-    while (chatting) {
-        od_kernel_wait(OD_NO_TIMEOUT);
-        tODInputEvent event;
-        while (chatting && input_queue_pop(&event)) {
-            if (event.EventType != EVENT_CHARACTER) continue;
-            chatting = chat_key(event.bFromRemote, static_cast<unsigned char>(event.chKeyPress));
-        }
-    }
-
+void chat_finish(void)
+{
     cursor_rest_release();
-    call_watch_hold_inactivity(false);
-    sysop_log(LOG_CHAT_END);
-    sysop_screen_restore(&door_screen);
+    takeover_log(LOG_CHAT_END);
+    takeover_screen_restore(&door_screen);
 }

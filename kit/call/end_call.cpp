@@ -1,47 +1,69 @@
-// The end of the call, in its fixed order: time settled, the ending window,
-// the start directory back, the drop file written back, the log's closing
-// line, hang-up, the local screen restored and the line given back.
+// The end of the call (see end_call.h).  It runs once, from the call's loop
+// (a forced end when the program next waits), from the exit handler or from
+// od_exit, never from inside an output call.
 #include "kit/call/end_call.h"
 
-#include "kit/call/call_watch.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
-#include "kit/board/kit_config.h"
+#include "kit/board/dropfile_write.h"
+#include "kit/board/kit_values.h"
 #include "kit/board/logfile.h"
-#include "kit/screen/encode.h"
-#include "kit/call/kernel.h"
+#include "kit/call/status_line.h"
+#include "kit/line/clock.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
+#include "kit/screen/encode.h"
 #include "kit/screen/output.h"
 #include "kit/screen/screen.h"
-#include "kit/call/status_line.h"
 #include "kit/screen/terminal.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 constexpr int MSG_EXITING = 13;
-constexpr int MSG_SYSOP_TERMINATING = 1;
-constexpr int LEVEL_SYSOP = 2;
+constexpr int LOG_ERRORLEVEL = -1;   // "Exiting door with errorlevel %d"
 constexpr uint32_t DRAIN_MS = 10000;
+
+static bool started;
+static bool ending;
+
+void end_call_mark_started(void)
+{
+    started = true;
+    ending = false;
+}
+
+bool od_kit_active(void) { return started; }
+bool od_kit_ending(void) { return ending; }
+
+/* ==== The forced ends ==== */
+
+struct ForcedEnd {
+    CallEnd end;
+    int log_index;      // of od_logfile_messages, or LOG_ERRORLEVEL
+    int errorlevel;
+    bool hangup;
+    const char *text;   // to the caller before the end, or null
+};
+
+static const ForcedEnd forced_ends[] = {
+    {END_CARRIER, 0, 1, false, nullptr},
+    {END_SYSOP_HANG_UP, 1, 2, true, nullptr},
+    {END_LOCK_OUT, 1, 2, true, nullptr},
+    {END_RETURN, 4, 5, false, nullptr},
+    {END_WILDCAT, LOG_ERRORLEVEL, 2, true, nullptr},
+    {END_TIME, 2, 3, false, "\n\rSorry, you have used up of your time for this session.\n\r\n\r"},
+    {END_INACTIVITY, 3, 4, true, "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r"},
+};
 
 // Log message indexes of od_exit's errorlevels 1 to 5.
 static int log_index_for(int errorlevel)
 {
-    switch (errorlevel) {
-    case 1: return 0;   // carrier lost
-    case 2: return 1;   // sysop terminating call
-    case 3: return 2;   // time limit
-    case 4: return 3;   // inactivity
-    case 5: return 4;   // returned to the board
-    default: return -1;
-    }
+    for (const ForcedEnd &f : forced_ends)
+        if (f.errorlevel == errorlevel && f.log_index != LOG_ERRORLEVEL) return f.log_index;
+    return LOG_ERRORLEVEL;
 }
-
-static bool ending;
-
-bool od_kit_ending(void) { return ending; }
 
 /* ==== Time ==== */
 
@@ -50,11 +72,11 @@ bool od_kit_ending(void) { return ending; }
 // length in whole minutes.
 static int settle_time(void)
 {
-    call_watch_count_minutes();
-    od_control.user_timelimit = static_cast<int16_t>(od_control.user_timelimit + od_control.od_maxtime_deduction);
+    const long long now = clock_now_ms();
+    od_control.user_timelimit =
+        static_cast<int16_t>(call_watch_minutes_left(now) + od_control.od_maxtime_deduction);
     od_control.od_maxtime_deduction = 0;
-    time_t elapsed = call_watch_now() - call_start.start_time;
-    int call_minutes = elapsed > 0 ? static_cast<int>(elapsed / 60) : 0;
+    const int call_minutes = call_watch_call_minutes(now);
     od_control.user_time_used = static_cast<int16_t>(
         od_control.user_time_used + (call_start.minutes_at_start - od_control.user_timelimit - call_minutes));
     od_control.baud = call_start.baud_read;
@@ -129,6 +151,16 @@ static void restore_screen(void)
 
 /* ==== The end ==== */
 
+// Marks the end as begun; false when it had begun already (the end runs
+// once).  From here output runs no watch.
+static bool begin_ending(void)
+{
+    if (ending) return false;
+    ending = true;
+    return true;
+}
+
+// The steps, in their order.
 static void end_call(int log_index, int errorlevel, bool hangup)
 {
     call_watch_stop();
@@ -154,70 +186,41 @@ static void end_call(int log_index, int errorlevel, bool hangup)
     }
     restore_screen();
     line_close();
-    od_kit_mark_ended();
+    started = false;
 }
 
-/* ==== Held forced ends ==== */
-
-// While the program holds forced ends, the first one asked for waits here
-// and takes effect when the hold is released.
-static int hold_depth;
-static struct {
-    bool pending;
-    int log_index, errorlevel;
-    bool hangup, lock_out;
-} deferred;
-
-static bool defer(int log_index, int errorlevel, bool hangup, bool lock_out)
+[[noreturn]] static void leave(int errorlevel, bool at_exit)
 {
-    if (hold_depth == 0 || ending) return false;
-    if (!deferred.pending) deferred = {true, log_index, errorlevel, hangup, lock_out};
-    return true;
+    if (!at_exit) exit(errorlevel);
+    // Inside exit() already: the streams are flushed here, since the
+    // process now ends at once with the end's errorlevel.
+    fflush(nullptr);
+    _exit(errorlevel);
 }
 
-void od_hold_forced_ends(void) { hold_depth++; }
-
-void od_release_forced_ends(void)
+void end_call_forced(CallEnd end, bool at_exit)
 {
-    if (hold_depth == 0 || --hold_depth > 0) return;
-    if (deferred.pending) {
-        deferred.pending = false;
-        if (deferred.lock_out) od_control.user_security = 0;
-        end_call_forced(deferred.log_index, deferred.errorlevel, deferred.hangup);
+    const ForcedEnd *f = &forced_ends[0];
+    for (const ForcedEnd &candidate : forced_ends)
+        if (candidate.end == end) f = &candidate;
+    if (begin_ending()) {
+        // The level 0 is set only when the end takes effect: a level that
+        // held steps set for the operator must not overwrite the lock-out.
+        if (end == END_LOCK_OUT) od_control.user_security = 0;
+        if (f->text) od_disp_str(f->text);
+        end_call(f->log_index, f->errorlevel, f->hangup);
     }
-    // The clock, the line and the signals are looked at right away, so an
-    // end that came due during the hold is not left to the next key.
-    od_kernel();
-}
-
-bool od_forced_ends_held(void) { return hold_depth > 0; }
-
-void end_call_forced(int log_index, int errorlevel, bool hangup)
-{
-    if (defer(log_index, errorlevel, hangup, false)) return;
-    if (ending) return;
-    ending = true;
-    end_call(log_index, errorlevel, hangup);
-    exit(errorlevel);
-}
-
-void end_call_lock_out(void)
-{
-    // The level 0 is set only when the end takes effect: a level the held
-    // steps set for the operator must not overwrite the lock-out.
-    if (defer(MSG_SYSOP_TERMINATING, LEVEL_SYSOP, true, true)) return;
-    od_control.user_security = 0;
-    end_call_forced(MSG_SYSOP_TERMINATING, LEVEL_SYSOP, true);
+    leave(f->errorlevel, at_exit);
 }
 
 void od_exit(int errorlevel, bool hangup)
 {
-    end_call_forced(log_index_for(errorlevel), errorlevel, hangup);
+    if (!begin_ending()) return;   // a call while the end runs
+    end_call(log_index_for(errorlevel), errorlevel, hangup);
+    exit(errorlevel);
 }
 
-void od_exit_from_handler(void)
+void end_call_normal(void)
 {
-    if (ending) return;
-    ending = true;
-    end_call(MSG_EXITING, 0, false);
+    if (begin_ending()) end_call(MSG_EXITING, 0, false);
 }

@@ -1,28 +1,28 @@
-// The end of the call: od_exit, the kit's forced ends and the exit handler's
-// normal end.  Owns the ending window on the local screen.
+// The end of the call, in its fixed order: the minutes settled, the ending
+// window, the start directory back, the door information file written back,
+// the log's closing line, the hang-up when asked, the local screen restored
+// and the line given back.  Also od_exit (declared in odkit.h), and the
+// call's life: started by od_init, ending, ended.  Owns the ending window
+// and that life.
 #pragma once
 
-// True between the end of od_init and the end of the call.
+#include "kit/call/call_watch.h"
+
+// The call has started (the end of od_init's set-up): from here the end of
+// the call has something to give back.
+void end_call_mark_started(void);
+// True between the end of od_init's set-up and the end of the call.
 bool od_kit_active(void);
 // True once the end of the call has begun.
 bool od_kit_ending(void);
-// Marks the kit as no longer started (the end of the call has run).
-void od_kit_mark_ended(void);
-// The exit handler's end: a normal return to the board, no hang-up; the
-// process then ends by itself.
-void od_exit_from_handler(void);
-// A forced end from inside a kit call: the end of the call with the closing
-// log line log_index (an index of od_logfile_messages, or -1 for "Exiting
-// door with errorlevel %d"), then the process ends with errorlevel.  Runs
-// at most once; a call while the end runs returns at once.  While the
-// program holds forced ends (od_hold_forced_ends), the end is noted instead
-// and takes effect when the hold is released; only the first one counts.
-void end_call_forced(int log_index, int errorlevel, bool hangup);
-// The sysop's lock-out: user_security becomes 0, then the forced end of the
-// hang-up key.  Held like any forced end, the level 0 included.
-void end_call_lock_out(void);
-// od_exit (declared in odkit.h) runs the end of the call: the time withheld
-// and granted is settled, the ending window shown, the start directory
-// restored, the door information file written back, the log given its
-// closing line, the line hung up when asked and given back, and the local
-// screen restored.  Runs at most once.
+
+// A forced end, as the call's loop runs it when the end is due: the end's
+// text to the caller (the time limit's, inactivity's), the lock-out's
+// security 0, the end of the call with the end's closing log line, then the
+// process ends with the end's errorlevel.  at_exit: run from the exit
+// handler, where the process is already ending: it then ends with the
+// errorlevel without running the exit handlers again.
+[[noreturn]] void end_call_forced(CallEnd end, bool at_exit);
+// The exit handler's end: a normal return to the board, no hang-up, "Exiting
+// door"; the process then ends by itself.
+void end_call_normal(void);

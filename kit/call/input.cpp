@@ -1,18 +1,13 @@
 // Keys from both keyboards as the door reads them: od_get_input, od_get_key,
-// od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.  The
-// queue they read from is the screen's (key_queue.cpp).
+// od_clear_keybuffer, and od_sleep, the plain wait that reads no keys.  Each
+// is a wait of the call's loop, which acts on what comes; the queue they
+// read from is the screen's (key_queue.cpp).
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
-#include "kit/call/call_watch.h"
-#include "kit/line/hangup_signal.h"
-#include "kit/call/kernel.h"
+#include "kit/call/call_loop.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
-#include "kit/screen/output.h"
-#include "kit/call/sysop_actions.h"
 #include "kit/call/console_note.h"
-
-#include <cerrno>
-#include <ctime>
 
 /* ==== Reading keys ==== */
 
@@ -38,11 +33,11 @@ static void translate_control_key(tODInputEvent *event)
 bool od_get_input(tODInputEvent *event, uint32_t timeout_ms, uint16_t flags)
 {
     if (!event) return false;
-    // One pass of the watch either way: the wait's first pass looks
+    // One pass of the loop either way: the wait's first pass looks
     // without waiting.
     console_note_show();
-    if (input_queue_empty()) od_kernel_wait(timeout_ms);
-    else od_kernel();
+    if (input_queue_empty()) call_loop_wait(timeout_ms);
+    else call_loop_look();
     if (!input_queue_pop(event)) return false;
     if (!(flags & GETIN_RAWCTRL)) translate_control_key(event);
     return true;
@@ -62,23 +57,14 @@ char od_get_key(bool wait)
 // waiting on the caller's line.
 void od_clear_keybuffer(void)
 {
-    od_kernel();   // take in what the terminal holds, so that it goes too
+    call_loop_look();   // take in what the terminal holds, so that it goes too
     input_queue_clear();
     keys_reset();
     if (line_is_open()) line_purge_input();
 }
 
 // A plain wait: output is sent first; keys typed meanwhile stay where they
-// are until the next read.  A hang-up signal cuts the wait short: the watch
+// are until the next read.  A hang-up signal cuts the wait short: the loop
 // then ends the call at once (or, while forced ends are held, notes it and
 // the wait goes on).
-void od_sleep(uint32_t milliseconds)
-{
-    od_flush_output();
-    struct timespec left;
-    left.tv_sec = milliseconds / 1000;
-    left.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        if (hangup_signal_received()) od_kernel();
-    }
-}
+void od_sleep(uint32_t milliseconds) { call_loop_sleep(milliseconds); }

@@ -1,24 +1,29 @@
-// The kit's background watch, run whenever the door waits for a key and,
-// during output, at most every 100 ms: collects key bytes from both sides
-// into the input queue and ends the call on carrier loss.
+// The kit's kernel: one look at both sides of the call.  It polls the local
+// terminal, the caller's line and the board's hang-up signal once, waiting
+// up to the time it is given, reads the bytes that came and reports what it
+// saw: key bytes from either side, the caller's hang-up, the signal, or
+// nothing.  It acts on none of it and calls nothing of the call's floor;
+// the call's loop (call_loop.cpp) does.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
-// One pass of the watch without waiting.
-void od_kernel(void);
-// Waits up to timeout_ms for input from either side (OD_NO_TIMEOUT: no
-// limit), running the watch; returns when a key event is queued or the time
-// has passed.  Flushes output to both screens before blocking.
-void od_kernel_wait(uint32_t timeout_ms);
-// The watch while a write waits for a full line: one pass, unless the call
-// has not started or is ending (false, nothing run).  Set as the line's hook
-// at start (line_set_watch).
-bool output_wait_watch(void);
-// Sets the hooks by which the floors below reach the call: the watch that
-// output runs and the watch while a write waits (the key queue's filter is
-// set by call_watch_start).  Run at the start of the call (od_init).
-void kernel_set_hooks(void);
-// Runs hook each time the kit is about to block waiting for keys, after
-// output has been flushed (a test looks at the screen and types on).
-void input_set_wait_hook_for_test(void (*hook)(void));
+constexpr size_t KERNEL_READ_CHUNK = 512;
+// Chunks taken from the line in one look: enough for a burst of typing,
+// bounded so that a flood cannot keep the loop from its other work.
+constexpr size_t KERNEL_LINE_CHUNKS = 8;
+
+struct KernelReport {
+    unsigned char local[KERNEL_READ_CHUNK];   // bytes from the local terminal
+    size_t local_length;
+    unsigned char remote[KERNEL_READ_CHUNK * KERNEL_LINE_CHUNKS];   // from the caller
+    size_t remote_length;
+    bool hung_up;   // the caller's line is gone: carrier lost
+    bool signal;    // the board's hang-up signal has come
+};
+
+// Polls once, waiting up to wait_ms for something to come (0: a look
+// without waiting; -1: no limit), and fills report with what came.
+void kernel_poll(int wait_ms, KernelReport *report);
+// Forgets the descriptors that reported their end (a new call).
+void kernel_reset(void);

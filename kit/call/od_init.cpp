@@ -5,46 +5,45 @@
 #include "kit/odkit.h"
 #include "kit/line/hangup_signal.h"
 #include "kit/line/line.h"
-#include "kit/call/status_line.h"
+#include "kit/line/line_connect.h"
+#include "kit/screen/output.h"
 #include "kit/screen/terminal.h"
-#include "kit/call/call_watch.h"
 #include "kit/board/config_file.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_door32.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
+#include "kit/call/call_loop.h"
 #include "kit/call/end_call.h"
 #include "kit/board/file_charset.h"
 #include "kit/board/startup_report.h"
-#include "kit/call/kernel.h"
 #include "kit/call/local_name.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-static bool kit_started;
+// od_control.user_attribute: the caller's terminal takes the clear-screen code.
+constexpr uint8_t USER_ATTR_SCREEN_CLEARING = 2;
+
 static bool exit_handler_registered;
 
 void ODConfigInit(void) {}
 void ODMPSEnable(void) {}
 void ODLogEnable(void) {}
 
-bool od_kit_active(void) { return kit_started; }
-void od_kit_mark_ended(void) { kit_started = false; }
-
 static void exit_handler(void)
 {
-    if (kit_started) od_exit_from_handler();
+    if (od_kit_active()) call_loop_at_exit();
 }
 
 void od_init(void)
 {
     static bool in_init;
-    if (kit_started || in_init) return;   // also a call from the keyword handler
+    if (od_kit_active() || in_init) return;   // also a call from the keyword handler
     in_init = true;
 
-    kernel_set_hooks();   // the floors below reach the call through these
+    call_loop_set_hooks();   // the floors below reach the call through these
     od_control.od_clear_on_exit = true;   // the local screen is left clear
     log_fill_tables();
     kit_config_begin();
@@ -59,17 +58,20 @@ void od_init(void)
     // output still has its operator there: that terminal is the line, and
     // the call has no local console of its own (choose_terminal).
     const bool line_wanted = od_control.baud != 0 || line_names_stdio();
-    if (line_wanted && line_open() != 0) startup_fail_line(errno);
+    if (line_wanted && !line_open(od_control.port, od_control.baud)) startup_fail_line(errno, od_control.port);
 
     // Silent mode hides the local display of a remote call only: a local
     // call has no other screen, and the sysop could neither see nor end it.
     if (od_control.baud == 0) od_control.od_silent_mode = false;
-    terminal_start();
+    terminal_start(od_control.od_silent_mode);
+    // The caller's terminal as the drop file and the command line left it.
+    const EncodeMode mode = od_control.user_avatar ? ENCODE_AVATAR : od_control.user_ansi ? ENCODE_ANSI : ENCODE_PLAIN;
+    output_configure(mode, (od_control.user_attribute & USER_ATTR_SCREEN_CLEARING) != 0);
     if (!exit_handler_registered) {
         atexit(exit_handler);
         exit_handler_registered = true;
     }
-    kit_started = true;
+    end_call_mark_started();
     in_init = false;
     // From here a hang-up signal ends the call through the watch, with the
     // drop file written back; before, there is nothing to give back yet.
@@ -82,8 +84,8 @@ void od_init(void)
     dropfile_door32_log_note();
     file_charset_log_notes();
     kit_config_apply_held_back();
-    call_watch_start();   // after InactivityTimeout has taken effect
-    // Names and paging hours are final now.  Only a local screen that a
-    // terminal shows gets the status line; nobody would see it otherwise.
-    if (terminal_shows_screen()) status_line_start(kit_config_personality());
+    // After InactivityTimeout has taken effect; names and paging hours are
+    // final now.  Only a local screen that a terminal shows gets the status
+    // line; nobody would see it otherwise.
+    call_loop_start(terminal_shows_screen());
 }

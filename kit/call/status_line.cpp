@@ -6,10 +6,9 @@
 // overwrote is put right at the next update.
 #include "kit/call/status_line.h"
 
-#include "kit/board/kit_config.h"
-#include "kit/odkit.h"
+#include "kit/board/paging_hours.h"
+#include "kit/line/clock.h"
 #include "kit/screen/screen.h"
-#include "kit/call/sysop_actions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,10 +24,13 @@ struct StatusPersonality {
     const char *name;
     StatusLayout layout;
     uint8_t top_attr, bottom_attr;
+    bool shows_paging;
 };
 
 static const StatusPersonality *current;
 static bool running;
+static StatusCall call;
+static StatusNow shown;
 
 /* ==== Fields ==== */
 
@@ -72,10 +74,10 @@ static void put_number(char *row, int col, int width, const char *label, long va
 static void put_baud(char *row, int col, int width, const char *label, const char *unit)
 {
     char text[FIELD_TEXT_SIZE];
-    if (od_control.baud == 0)
+    if (call.baud == 0)
         snprintf(text, sizeof text, "%sLocal", label);
     else
-        snprintf(text, sizeof text, "%s%lu%s", label, static_cast<unsigned long>(od_control.baud), unit);
+        snprintf(text, sizeof text, "%s%lu%s", label, static_cast<unsigned long>(call.baud), unit);
     put_text(row, col, width, text);
 }
 
@@ -86,7 +88,7 @@ constexpr int KEYBOARD_OFF_WIDTH = sizeof KEYBOARD_OFF;   // with one blank
 
 static void put_tail(char *row, int col, int width, const char *text)
 {
-    if (sysop_keyboard_off()) {
+    if (shown.keyboard_off) {
         put_text(row, col, width, KEYBOARD_OFF);
         col += KEYBOARD_OFF_WIDTH;
         width -= KEYBOARD_OFF_WIDTH;
@@ -96,20 +98,20 @@ static void put_tail(char *row, int col, int width, const char *text)
 
 /* ==== Paging state ==== */
 
-// Minute after midnight by the kit's clock, worked out again only when the
+// Minute after midnight by the wall clock, worked out again only when the
 // clock has reached another minute (updates run inside every kit call).
 static bool paging_now(void)
 {
     static long long cached_key = -1;
     static int cached_minute;
-    const time_t now = kit_config_clock();
+    const time_t now = clock_wall();
     const long long key = static_cast<long long>(now) / 60;
     if (key != cached_key) {
         struct tm local;
         cached_minute = localtime_r(&now, &local) ? local.tm_hour * 60 + local.tm_min : 0;
         cached_key = key;
     }
-    return kit_paging_allowed(cached_minute);
+    return kit_paging_allowed(cached_minute, call.page_start, call.page_end);
 }
 
 /* ==== Layouts ==== */
@@ -118,14 +120,14 @@ static bool paging_now(void)
 // minutes left and the sysop's keys below.
 static void layout_standard(char *top, char *bottom)
 {
-    put_text(top, 2, 35, od_control.user_name);
-    put_text(top, 38, 24, od_control.user_location);
-    if (sysop_keyboard_off()) put_text(top, 63, 7, KEYBOARD_OFF);
-    put_number(top, 71, 10, "Node ", od_control.od_node);
+    put_text(top, 2, 35, call.user_name);
+    put_text(top, 38, 24, call.user_location);
+    if (shown.keyboard_off) put_text(top, 63, 7, KEYBOARD_OFF);
+    put_number(top, 71, 10, "Node ", call.node);
 
     put_baud(bottom, 2, 11, "", " bps");
-    put_number(bottom, 14, 9, "Sec ", od_control.user_security);
-    put_number(bottom, 24, 10, "Left ", od_control.user_timelimit);
+    put_number(bottom, 14, 9, "Sec ", shown.security);
+    put_number(bottom, 24, 10, "Left ", shown.minutes_left);
     put_text(bottom, 35, 46, "Alt: C Chat J Shell K Kbd H Hang L Lock D BBS");
 }
 
@@ -133,15 +135,15 @@ static void layout_standard(char *top, char *bottom)
 // board's name at the end of the lower row.
 static void layout_remoteaccess(char *top, char *bottom)
 {
-    put_text(top, 2, 31, od_control.user_name);
-    put_text(top, 34, 25, od_control.user_location);
+    put_text(top, 2, 31, call.user_name);
+    put_text(top, 34, 25, call.user_location);
     put_text(top, 60, 10, paging_now() ? "(PAGE ON) " : "(PAGE OFF)");
-    put_number(top, 71, 10, "Node ", od_control.od_node);
+    put_number(top, 71, 10, "Node ", call.node);
 
-    put_number(bottom, 2, 14, "Security ", od_control.user_security);
-    put_number(bottom, 17, 15, "Time left ", od_control.user_timelimit);
+    put_number(bottom, 2, 14, "Security ", shown.security);
+    put_number(bottom, 17, 15, "Time left ", shown.minutes_left);
     put_baud(bottom, 33, 12, "", " bps");
-    put_tail(bottom, 46, 35, od_control.system_name);
+    put_tail(bottom, 46, 35, call.system_name);
 }
 
 // Wildcat: labelled fields, and the keys that end the call in this
@@ -149,13 +151,13 @@ static void layout_remoteaccess(char *top, char *bottom)
 static void layout_wildcat(char *top, char *bottom)
 {
     put_text(top, 2, 6, "User: ");
-    put_text(top, 8, 35, od_control.user_name);
+    put_text(top, 8, 35, call.user_name);
     put_text(top, 45, 6, "From: ");
-    put_text(top, 51, 25, od_control.user_location);
+    put_text(top, 51, 25, call.user_location);
 
-    put_number(bottom, 2, 10, "Node ", od_control.od_node);
-    put_number(bottom, 13, 9, "Sec ", od_control.user_security);
-    put_number(bottom, 23, 10, "Min ", od_control.user_timelimit);
+    put_number(bottom, 2, 10, "Node ", call.node);
+    put_number(bottom, 13, 9, "Sec ", shown.security);
+    put_number(bottom, 23, 10, "Min ", shown.minutes_left);
     put_baud(bottom, 34, 11, "", "");
     put_tail(bottom, 46, 35, "Alt: 1-8 End C Chat J Shell K Kbd");
 }
@@ -163,21 +165,21 @@ static void layout_wildcat(char *top, char *bottom)
 // PCBoard: node first, then the caller; KEY=value fields below.
 static void layout_pcboard(char *top, char *bottom)
 {
-    put_number(top, 2, 10, "Node ", od_control.od_node);
-    put_text(top, 13, 35, od_control.user_name);
-    put_text(top, 49, 25, od_control.user_location);
+    put_number(top, 2, 10, "Node ", call.node);
+    put_text(top, 13, 35, call.user_name);
+    put_text(top, 49, 25, call.user_location);
 
-    put_number(bottom, 2, 10, "Sec=", od_control.user_security);
-    put_number(bottom, 13, 11, "Time=", od_control.user_timelimit);
+    put_number(bottom, 2, 10, "Sec=", shown.security);
+    put_number(bottom, 13, 11, "Time=", shown.minutes_left);
     put_baud(bottom, 25, 16, "Baud=", "");
-    put_tail(bottom, 42, 39, od_control.system_name);
+    put_tail(bottom, 42, 39, call.system_name);
 }
 
 static const StatusPersonality personalities[] = {
-    {"STANDARD", layout_standard, 0x70, 0x1F},       // black on grey; white on blue
-    {"REMOTEACCESS", layout_remoteaccess, 0x30, 0x3F},   // black, white on cyan
-    {"WILDCAT", layout_wildcat, 0x1E, 0x1F},         // yellow, white on blue
-    {"PCBOARD", layout_pcboard, 0x70, 0x17},         // black on grey; grey on blue
+    {"STANDARD", layout_standard, 0x70, 0x1F, false},           // black on grey; white on blue
+    {"REMOTEACCESS", layout_remoteaccess, 0x30, 0x3F, true},    // black, white on cyan
+    {"WILDCAT", layout_wildcat, 0x1E, 0x1F, false},             // yellow, white on blue
+    {"PCBOARD", layout_pcboard, 0x70, 0x17, false},             // black on grey; grey on blue
 };
 
 /* ==== Drawing ==== */
@@ -204,20 +206,31 @@ static void draw(void)
     write_row(STATUS_BOTTOM, bottom, current->bottom_attr);
 }
 
-void status_line_start(const char *personality)
+void status_line_start(const StatusCall &values, const StatusNow &now)
 {
+    call = values;
+    call.personality = nullptr;   // the name is not kept; current stands for it
+    shown = now;
     current = &personalities[0];
-    if (personality) {
+    if (values.personality) {
         for (const StatusPersonality &p : personalities)
-            if (strcmp(personality, p.name) == 0) current = &p;
+            if (strcmp(values.personality, p.name) == 0) current = &p;
     }
     running = true;
     draw();
 }
 
-void status_line_update(void)
+void status_line_update(const StatusNow &now)
 {
-    if (running) draw();
+    if (!running) return;
+    shown = now;
+    draw();
+}
+
+long long status_line_next_change_ms(void)
+{
+    if (!running || !current->shows_paging) return -1;
+    return (60 - static_cast<long long>(clock_wall() % 60)) * 1000;
 }
 
 void status_line_stop(void)

@@ -5,14 +5,12 @@
 // shell's, not the door's.
 #include "kit/call/sysop_shell.h"
 
-#include "kit/call/call_watch.h"
-#include "kit/call/kernel.h"
+#include "kit/call/takeover.h"
 #include "kit/screen/keys.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
 #include "kit/screen/output.h"
 #include "kit/screen/screen.h"
-#include "kit/call/sysop_actions.h"
 #include "kit/screen/terminal.h"
 
 #include <cerrno>
@@ -95,20 +93,19 @@ void take_terminal_back(int tty_in)
 
 }  // namespace
 
-void sysop_shell_run(void)
+bool sysop_shell_run(void)
 {
     // The shell runs on the local console only: without one there is no
     // terminal that is not the caller's, and the caller never gets a shell.
     int tty_in, tty_out;
     terminal_fds(&tty_in, &tty_out);
-    if (tty_in < 0 || tty_out < 0) return;
+    if (tty_in < 0 || tty_out < 0) return true;
 
     ScreenSnapshot door_screen;
-    sysop_screen_save(&door_screen);
-    sysop_show_title(NOTICE_ROW, STEPPED_OUT, NOTICE_ATTR);
+    takeover_screen_save(&door_screen);
+    takeover_show_title(NOTICE_ROW, STEPPED_OUT, NOTICE_ATTR);
     od_flush_output();
-    sysop_log(LOG_SHELL_START);
-    call_watch_hold_inactivity(true);
+    takeover_log(LOG_SHELL_START);
 
     terminal_suspend();
     struct sigaction ignore = {}, old_int, old_quit;
@@ -127,10 +124,8 @@ void sysop_shell_run(void)
     sigaction(SIGQUIT, &old_quit, nullptr);
     take_terminal_back(tty_in);
     terminal_resume();
-    sysop_log(LOG_SHELL_END);
-    call_watch_hold_inactivity(false);
+    takeover_log(LOG_SHELL_END);
     keys_reset();   // nothing half-typed from before the shell is kept
-    sysop_screen_restore(&door_screen);
-    // A hang-up during the shell: the watch's next pass ends the call.
-    if (!carrier) od_kernel();
+    takeover_screen_restore(&door_screen);
+    return carrier;
 }

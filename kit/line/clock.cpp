@@ -1,16 +1,21 @@
-// The kit's clock (see clock.h).
+// The kit's clocks (see clock.h).
 #include "kit/line/clock.h"
 
-#include <ctime>
-
-static long long (*test_clock)(void);
+static long long (*test_monotonic)(void);
+static time_t (*test_wall)(void);
 
 long long clock_now_ms(void)
 {
-    if (test_clock) return test_clock();
+    if (test_monotonic) return test_monotonic();
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-void clock_set_for_test(long long (*now_ms)(void)) { test_clock = now_ms; }
+time_t clock_wall(void) { return test_wall ? test_wall() : time(nullptr); }
+
+void clock_set_for_test(long long (*monotonic_ms)(void), time_t (*wall)(void))
+{
+    test_monotonic = monotonic_ms;
+    test_wall = wall;
+}

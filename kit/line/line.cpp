@@ -10,10 +10,11 @@
 // Writes never block: a line that takes no more bytes is waited on in
 // poll(2), and while it waits the kit's watch runs, so that a caller who
 // stops reading still meets the time limit, the inactivity limit and the
-// carrier watch.
+// carrier watch: once the watch says the call is ending, the rest of the
+// write is dropped and the call's loop ends the call.
 #include "kit/line/line.h"
+#include "kit/line/line_connect.h"
 #include "kit/line/clock.h"
-#include "kit/odkit.h"
 #include "kit/line/telnet.h"
 
 #include <cerrno>
@@ -50,7 +51,7 @@ static int out_fd = -1;
 static bool stdio_line;
 static bool telnet_line;      // telnet commands in the stream
 static bool socket_out;       // out_fd is a socket: send() without SIGPIPE
-static bool (*watch_while_waiting)(void);   // set by the call (line_set_watch)
+static LineWatch (*watch_while_waiting)(void);   // set by the call (line_set_watch)
 static bool modem_lines;      // TIOCMGET works: DTR and DCD are real
 static bool stream_ended;     // end of stream, hang-up or write error
 static bool hung_up_when_polled;   // the last line_read_polled saw a hang-up
@@ -114,7 +115,7 @@ static speed_t nearest_speed(uint32_t rate)
 // socket) is left as it is.  CLOCAL: the carrier is watched through DCD
 // here, not by the driver; no HUPCL: closing gives the line back to the
 // board without hanging up.
-static void set_raw_mode(int fd)
+static void set_raw_mode(int fd, uint32_t baud)
 {
     struct termios t;
     if (tcgetattr(fd, &t) != 0) return;
@@ -125,7 +126,7 @@ static void set_raw_mode(int fd)
     t.c_cflag &= ~HUPCL;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (od_control.baud != 0) cfsetspeed(&t, nearest_speed(od_control.baud));
+    if (baud != 0) cfsetspeed(&t, nearest_speed(baud));
     tcsetattr(fd, TCSANOW, &t);
 }
 
@@ -148,36 +149,36 @@ static bool is_socket(int fd)
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// Opens the line that DOOR_SERIAL names (or the default device).
-static int open_named_line(const char *setting)
+// Opens the line that DOOR_SERIAL names (or the default device) for port.
+static bool open_named_line(const char *setting, int16_t port_setting)
 {
     if (setting && strcmp(setting, "stdio") == 0) {
         in_fd = STDIN_FILENO;
         out_fd = STDOUT_FILENO;
         stdio_line = true;
-        return 0;
+        return true;
     }
     // A TCP port number goes up to 65535: the 16-bit port field holds it
     // as the bits of an unsigned number.
     const size_t tcp_len = sizeof LINE_TCP_PREFIX - 1;
     const bool tcp = setting && strncmp(setting, LINE_TCP_PREFIX, tcp_len) == 0;
-    const int port = tcp ? (int)(uint16_t)od_control.port : od_control.port;
+    const int port = tcp ? (int)(uint16_t)port_setting : port_setting;
     char path[LINE_PATH_MAX];
     if (!device_path(setting, port, path, sizeof path)) {
         errno = ENAMETOOLONG;
-        return -1;
+        return false;
     }
     const int fd = tcp
                        ? line_connect_tcp(path + tcp_len)
                        : open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     in_fd = out_fd = fd;
-    return 0;
+    return true;
 }
 
-int line_open(void)
+bool line_open(int16_t port, uint32_t baud)
 {
-    if (in_fd >= 0) return 0;
+    if (in_fd >= 0) return true;
     stream_ended = false;
     termios_saved = false;
     modem_lines = false;
@@ -188,8 +189,8 @@ int line_open(void)
     if (handed_fd >= 0) {
         in_fd = out_fd = handed_fd;
         telnet_line = handed_telnet;
-    } else if (open_named_line(getenv("DOOR_SERIAL")) != 0) {
-        return -1;
+    } else if (!open_named_line(getenv("DOOR_SERIAL"), port)) {
+        return false;
     }
     telnet_reset();
     // A write to a line whose other end has gone must fail, not kill the
@@ -201,19 +202,19 @@ int line_open(void)
     const int flags = fcntl(out_fd, F_GETFL);
     if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(out_fd, F_SETFL, flags | O_NONBLOCK) == 0)
         saved_out_flags = flags;
-    if (isatty(in_fd)) set_raw_mode(in_fd);
+    if (isatty(in_fd)) set_raw_mode(in_fd, baud);
     int bits = 0;
     modem_lines = ioctl(in_fd, TIOCMGET, &bits) == 0;
     set_dtr(true);
-    return 0;
+    return true;
 }
 
-void line_device_name(char *out, size_t size)
+void line_device_name(int16_t port_setting, char *out, size_t size)
 {
     if (size == 0) return;
     const char *setting = getenv("DOOR_SERIAL");
     const bool tcp = setting && strncmp(setting, LINE_TCP_PREFIX, sizeof LINE_TCP_PREFIX - 1) == 0;
-    const int port = tcp ? (int)(uint16_t)od_control.port : od_control.port;
+    const int port = tcp ? (int)(uint16_t)port_setting : port_setting;
     if (handed_fd >= 0) {
         snprintf(out, size, "descriptor %d", handed_fd);
     } else if (setting && strcmp(setting, "stdio") == 0) {
@@ -280,7 +281,7 @@ int line_read_polled(short revents, void *buffer, size_t size)
     return 0;
 }
 
-void line_set_watch(bool (*watch)(void)) { watch_while_waiting = watch; }
+void line_set_watch(LineWatch (*watch)(void)) { watch_while_waiting = watch; }
 
 static ssize_t put_bytes(const char *p, size_t length)
 {
@@ -289,8 +290,8 @@ static ssize_t put_bytes(const char *p, size_t length)
 }
 
 // Sends the pending bytes.  watched: the kit's watch runs while the line
-// takes nothing (and may end the call from there); otherwise the wait is
-// bounded.  What cannot be sent is dropped.
+// takes nothing, and an end it finds due drops the rest; otherwise the
+// wait is bounded.  What cannot be sent is dropped.
 static void send_pending(bool watched)
 {
     long long stalled_since = -1;
@@ -311,7 +312,9 @@ static void send_pending(bool watched)
             if (r != 0) continue;
             if (!line_carrier()) break;
             // The caller takes nothing: keep the call watched meanwhile.
-            if (watched && watch_while_waiting && watch_while_waiting()) continue;
+            const LineWatch verdict = watched && watch_while_waiting ? watch_while_waiting() : LINE_UNWATCHED;
+            if (verdict == LINE_ENDING) break;
+            if (verdict == LINE_WATCHED) continue;
             const long long now = clock_now_ms();
             if (stalled_since < 0) stalled_since = now;
             if (output_abandoned || now - stalled_since >= UNWATCHED_WRITE_MS) {
@@ -361,6 +364,8 @@ bool line_carrier(void)
     }
     return line_carrier_polled();
 }
+
+bool line_carrier_needs_asking(void) { return in_fd >= 0 && modem_lines && !stream_ended; }
 
 bool line_carrier_polled(void)
 {

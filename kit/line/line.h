@@ -1,29 +1,25 @@
 // The caller's line: a serial device (termios), standard input/output when
 // DOOR_SERIAL is "stdio", a TCP connection for "tcp:HOST:PORT", or a
 // descriptor the board left open (line_use_descriptor).  Owns the line's
-// file descriptors.  Return convention: 0 for success, -1 for failure.
+// file descriptors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Opens the line for od_control.port at od_control.baud: the device named by
-// DOOR_SERIAL (a path, "%d" replaced by the port number; "stdio" for standard
-// input/output) or /dev/ttyS<port>.  Raw mode, DTR raised.
-// "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or an IPv6
-// address in brackets) and uses the connection as a raw line.
-int line_open(void);
-// The device that line_open uses for od_control.port, for messages.
-void line_device_name(char *out, size_t size);
+// Opens the line for port (counted from 0) at baud (0: the device's own
+// rate): the device named by DOOR_SERIAL (a path, "%d" replaced by the port
+// number; "stdio" for standard input/output) or /dev/ttyS<port>.  Raw mode,
+// DTR raised.  "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or
+// an IPv6 address in brackets) and uses the connection as a raw line, the
+// port's 16 bits taken as an unsigned number.
+// False when it cannot be opened, errno saying why.
+bool line_open(int16_t port, uint32_t baud);
+// The device that line_open uses for port, for messages.
+void line_device_name(int16_t port, char *out, size_t size);
 // Makes the next line_open use fd, a descriptor the board left open: a
 // terminal, or a telnet socket (telnet true).  -1 goes back to DOOR_SERIAL.
 void line_use_descriptor(int fd, bool telnet);
-// Connects to "HOST:PORT" with a bounded wait; the connected socket, or -1.
-int line_connect_tcp(const char *host_port);
-// The text for a failed open of the line whose errno was error: the
-// resolver's own text when the last TCP connect failed on the host name,
-// else strerror(error).
-const char *line_connect_error_text(int error);
 // True when the line speaks telnet.
 bool line_is_telnet(void);
 void line_close(void);
@@ -37,7 +33,8 @@ bool line_names_stdio(void);
 int line_input_fd(void);
 // Writes all bytes (short writes retried).  Does nothing without a line.
 // While the line takes nothing, the watch set by line_set_watch runs; a
-// line that stays full without it is given up after a bounded wait.
+// line that stays full without it is given up after a bounded wait, and
+// what is left is dropped at once when the watch says the call is ending.
 void line_write(const void *data, size_t length);
 // Reads what is waiting, without blocking: bytes read, 0 for none,
 // -1 when the stream ended or hung up (carrier lost).
@@ -45,6 +42,9 @@ int line_read(void *buffer, size_t size);
 // False once carrier is lost: DCD dropped where the device reports it,
 // end of stream or hang-up otherwise.
 bool line_carrier(void);
+// True when a lost carrier shows only when asked (DCD of a serial device,
+// which wakes no poll): a waiting call then looks at it now and then.
+bool line_carrier_needs_asking(void);
 // The same two for a caller that has just polled line_input_fd itself (the
 // kit's watch polls both sides at once): line_read_polled takes the poll's
 // revents instead of polling again, and line_carrier_polled judges a line
@@ -58,9 +58,15 @@ void line_drain(uint32_t timeout_ms);
 // Drops DTR, waits up to 5 s for carrier to go, raises DTR again.
 void line_hangup(void);
 
+// What the watch says while a write waits for a full line.
+enum LineWatch {
+    LINE_UNWATCHED = 0,   // no watch ran (before the call, while it ends):
+                          // the write gives up after a bounded wait
+    LINE_WATCHED,         // the watch ran and the call goes on: keep waiting
+    LINE_ENDING,          // an end of the call is due: drop what is left
+};
 // The hook the call sets at start: it runs the kit's watch while a write
-// waits for a full line (time limit, inactivity, carrier, keys) and may end
-// the call.  It returns false when no watch runs (before the call starts or
-// while it ends); the write then gives up after a bounded wait, as it does
-// without a hook.
-void line_set_watch(bool (*watch)(void));
+// waits for a full line (time limit, inactivity, carrier, keys) and reports
+// what it found; it never ends the call.  Without a hook every wait is
+// unwatched.
+void line_set_watch(LineWatch (*watch)(void));

@@ -1,7 +1,7 @@
 // The TCP line: a connection the door makes to a port the board opened for
 // it ("tcp:HOST:PORT" in DOOR_SERIAL).  The connection is non-blocking
 // from the start, as every line is, and the connect itself is bounded.
-#include "kit/line/line.h"
+#include "kit/line/line_connect.h"
 
 #include <cerrno>
 #include <cstdlib>

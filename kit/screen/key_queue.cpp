@@ -1,7 +1,5 @@
-// The input queue: a fixed ring of key events shared by the local and the
-// remote side.  The decoder adds to it; the call's filter (set at start)
-// sees every key first and keeps the sysop's own keys from the door.
-#include "kit/screen/keys.h"
+// The input queue (see key_queue.h).
+#include "kit/screen/key_queue.h"
 
 static tODInputEvent queue[INPUT_QUEUE_SIZE];
 static size_t queue_head;    // oldest event

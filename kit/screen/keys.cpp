@@ -4,6 +4,7 @@
 #include "kit/screen/keys.h"
 
 #include "kit/screen/caller_charset.h"
+#include "kit/screen/key_queue.h"
 #include "kit/line/clock.h"
 
 #include <cstring>
@@ -88,10 +89,6 @@ struct KeyDecoder {
 static KeyDecoder decoders[2];
 static bool local_charset_known;
 static TerminalCharset local_charset = CHARSET_PASS;
-
-long long keys_now_ms(void) { return clock_now_ms(); }
-
-void keys_set_clock_for_test(long long (*now_ms)(void)) { clock_set_for_test(now_ms); }
 
 void keys_set_local_charset(TerminalCharset charset)
 {
@@ -286,7 +283,7 @@ static void decode_byte(KeySide side, unsigned char b, long long now)
 
 void keys_decode(KeySide side, const unsigned char *bytes, size_t length)
 {
-    const long long now = keys_now_ms();
+    const long long now = clock_now_ms();
     for (size_t i = 0; i < length; i++) decode_byte(side, bytes[i], now);
 }
 
@@ -299,7 +296,7 @@ void input_feed_for_test(bool remote, const char *bytes, size_t length)
 
 void keys_expire(void)
 {
-    const long long now = keys_now_ms();
+    const long long now = clock_now_ms();
     for (int s = KEY_SIDE_LOCAL; s <= KEY_SIDE_REMOTE; s++) {
         const KeySide side = (KeySide)s;
         KeyDecoder &d = decoders[side];
@@ -322,7 +319,7 @@ void keys_expire(void)
 
 long long keys_pending_ms(void)
 {
-    const long long now = keys_now_ms();
+    const long long now = clock_now_ms();
     long long next = -1;
     for (const KeyDecoder &d : decoders) {
         long long times[2];

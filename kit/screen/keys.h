@@ -7,8 +7,7 @@
 // characters (a lone ESC arrives as 27).  On a UTF-8 local terminal, and
 // from a UTF-8 caller (caller_charset), characters are turned into GB2312
 // pairs first.
-//
-// The queue (key_queue.cpp) is a fixed ring of events shared by both sides.
+// Complete keys go into the input queue (key_queue.h).
 #pragma once
 
 #include "kit/line/charset.h"
@@ -40,23 +39,6 @@ void keys_reset(void);
 // first local byte unless set here.
 void keys_set_local_charset(TerminalCharset charset);
 
-// Milliseconds of a clock that only goes forward.
-long long keys_now_ms(void);
-// Test seams: replace the clock (null restores the real one), and feed
-// bytes as if they came from one side.
-void keys_set_clock_for_test(long long (*now_ms)(void));
+// Test seam: feeds bytes as if they came from one side.  (The latency runs
+// on the kit's monotonic clock, kit/line/clock.h.)
 void input_feed_for_test(bool remote, const char *bytes, size_t length);
-
-// ---- the input queue ----
-constexpr size_t INPUT_QUEUE_SIZE = 256;
-// Adds an event; false (event dropped) when the queue is full.  The filter
-// sees it first.
-bool input_queue_push(const tODInputEvent &event);
-// The hook the call sets at start: it sees every key before the queue and
-// returns true for a key it took (one the door is not to get).  Without
-// one every key is queued.
-void input_queue_set_filter(bool (*filter)(const tODInputEvent &event));
-// Takes the oldest event; false when the queue is empty.
-bool input_queue_pop(tODInputEvent *event);
-bool input_queue_empty(void);
-void input_queue_clear(void);

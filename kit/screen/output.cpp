@@ -1,7 +1,9 @@
 // The od_... output operations: each one changes the local screen's cells
 // and tells the remote encoder, so that both screens show the same.  Each
-// runs the kit's watch first (the hook the call set at start) (keys, carrier, time limit), as every kit call
-// does, so a call whose time is already used up ends at its first output.  The
+// runs the kit's watch first (the hook the call set at start: keys,
+// carrier, time limit), as every kit call does; once the watch has found an
+// end of the call due, output does nothing more, so a call whose time is
+// already used up shows nothing from its first output on.  The
 // caller's bytes are buffered and sent in large writes by od_flush_output
 // (run by the kernel before it waits, and at the end of the call) or when
 // the buffer fills.
@@ -23,25 +25,19 @@ namespace {
 
 constexpr size_t PRINTF_BUFFER_SIZE = 1024;
 constexpr int TAB_WIDTH = 8;
-constexpr uint8_t ATTR_SCREEN_CLEARING = 2;   // od_control.user_attribute bit
 
-void (*watch_hook)(void);
+bool (*watch_hook)(void);
 
-void run_watch(void)
-{
-    if (watch_hook) watch_hook();
-}
+// True when the output is to go ahead.
+bool run_watch(void) { return !watch_hook || watch_hook(); }
 
 void send_to_line(const void *data, size_t length) { caller_send(data, length); }
 
-// The caller's terminal mode follows od_control, which the door information
-// file and the configuration may change at any time before output.
-EncodeMode wanted_mode(void)
-{
-    if (od_control.user_avatar) return ENCODE_AVATAR;
-    if (od_control.user_ansi) return ENCODE_ANSI;
-    return ENCODE_PLAIN;
-}
+// The caller's terminal, as output_configure set it.
+EncodeMode caller_mode = ENCODE_PLAIN;
+bool caller_clears = false;
+
+EncodeMode wanted_mode(void) { return caller_mode; }
 
 void sync_mode(void)
 {
@@ -124,22 +120,22 @@ void put_text(const char *text)
 
 void od_clr_scr(void)
 {
-    run_watch();
+    if (!run_watch()) return;
     sync_mode();
     screen_clear();
-    if (od_control.user_attribute & ATTR_SCREEN_CLEARING) encode_clear(screen_attr());
+    if (caller_clears) encode_clear(screen_attr());
 }
 
 void od_set_color(int foreground, int background)
 {
-    run_watch();
+    if (!run_watch()) return;
     if (!graphics_or_error()) return;
     screen_set_attr(static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x0F) << 4)));
 }
 
 void od_set_attrib(int attribute)
 {
-    run_watch();
+    if (!run_watch()) return;
     if (!graphics_or_error()) return;
     if (attribute < 0 || attribute > 0xFF) {
         od_control.od_error = ERR_PARAMETER;
@@ -152,7 +148,7 @@ void od_set_attrib(int attribute)
 // taken as row 23, the window's last, so the status line stays whole.
 void od_set_cursor(int row, int col)
 {
-    run_watch();
+    if (!run_watch()) return;
     if (!graphics_or_error()) return;
     if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS) {
         od_control.od_error = ERR_PARAMETER;
@@ -163,7 +159,7 @@ void od_set_cursor(int row, int col)
 
 void od_printf(const char *format, ...)
 {
-    run_watch();
+    if (!run_watch()) return;
     char text[PRINTF_BUFFER_SIZE];
     va_list ap;
     va_start(ap, format);
@@ -174,23 +170,27 @@ void od_printf(const char *format, ...)
 
 void od_putch(char ch)
 {
-    run_watch();
+    if (!run_watch()) return;
     sync_mode();
     put_byte(static_cast<uint8_t>(ch));
 }
 
 void od_disp_str(const char *text)
 {
-    run_watch();
-    if (text) put_text(text);
+    if (run_watch() && text) put_text(text);
 }
 
-void output_set_watch(void (*watch)(void)) { watch_hook = watch; }
+void output_set_watch(bool (*watch)(void)) { watch_hook = watch; }
+
+void output_configure(EncodeMode mode, bool screen_clearing)
+{
+    caller_mode = mode;
+    caller_clears = screen_clearing;
+}
 
 void od_disp_local(const char *text)
 {
-    run_watch();
-    if (!text) return;
+    if (!run_watch() || !text) return;
     for (const char *p = text; *p; ++p) screen_put(static_cast<uint8_t>(*p));
 }
 

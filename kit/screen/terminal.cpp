@@ -194,9 +194,9 @@ int choose_terminal(void)
 
 }  // namespace
 
-void terminal_start(void)
+void terminal_start(bool silent)
 {
-    if (active || od_control.od_silent_mode) return;
+    if (active || silent) return;
     const int fd = choose_terminal();
     if (fd < 0) return;
     if (tcgetattr(fd, &saved_termios) != 0) {

@@ -8,8 +8,9 @@
 #include <string>
 
 // Takes over the terminal if there is one (raw mode, restored at exit and on
-// signals).  Without a terminal, or in silent mode, nothing is drawn.
-void terminal_start(void);
+// signals).  Without a terminal, or in silent mode (silent: a remote call
+// whose local display the board switched off), nothing is drawn.
+void terminal_start(bool silent);
 // Gives the terminal back in the state it was found in.  Safe to call twice
 // and from a signal handler.
 void terminal_restore(void);

@@ -7,10 +7,14 @@
 #include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 namespace {
@@ -122,6 +126,36 @@ TEST(TempDirectory, RemovedWithItsContents)
     }
     EXPECT_TRUE(read_file(path + "/door.cfg").empty());
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// With /tmp read-only (a mount namespace of its own, in a child) mkdtemp
+// fails: the test using the directory fails, and its files go nowhere, not
+// to the root directory.  Skips where no mount namespace can be made.
+bool read_only_tmp(void)
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, nullptr) == 0;
+}
+
+TEST(TempDirectory, FailsTheTestWhenItCannotBeMade)
+{
+    const pid_t probe = fork();
+    if (probe == 0) _exit(read_only_tmp() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EXIT(
+        {
+            if (!read_only_tmp()) _exit(2);
+            EXPECT_NONFATAL_FAILURE(
+                {
+                    TempDir dir;
+                    std::ofstream(dir.file("stray")) << "x";
+                },
+                "cannot make a temporary directory");
+            _exit(::testing::Test::HasFailure() || access("/stray", F_OK) == 0 ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The door in a directory without door.cfg: the user-file path stays empty,

@@ -3,7 +3,7 @@
 // reach the file at once, and never write where no whole record is.
 #include "tests/support/board_fixture.h"
 #include "notice/level_change.h"
-#include "notice/level_flow.h"
+#include "notice/level_write.h"
 #include "tests/support/pty_harness.h"
 #include "tools/board_files.h"
 #include "users/page_table.h"

@@ -110,9 +110,9 @@ TEST_F(History, OwnNoticesNewestFirst)
     struct Want {
         const char *old_level, *new_level, *from, *reason;
         uint32_t date;
-    } want[] = {{"60", "5", "王芳", "广告", 1767225600 + 240},
-                {"44", "60", "Li", "表现良好", 1767225600 + 120},
-                {"50", "44", "Sysop", "违反站规", 1767225600}};
+    } want[] = {{"60", "5", "王芳", "广告", CLOCK_START + 240},
+                {"44", "60", "Li", "表现良好", CLOCK_START + 120},
+                {"50", "44", "Sysop", "违反站规", CLOCK_START}};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(r.entries[i].OldLevel, want[i].old_level);

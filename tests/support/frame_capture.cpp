@@ -63,9 +63,7 @@ uint64_t hash_pieces(const std::vector<std::string> &pieces, size_t *bytes)
 void frames_start(const FrameSide &side)
 {
     current = side;
-    od_control.user_ansi = side.mode == ENCODE_ANSI;
-    od_control.user_avatar = side.mode == ENCODE_AVATAR;
-    od_control.user_attribute = 2;
+    output_configure(side.mode, true);
     od_control.od_error = ERR_NONE;
     caller_charset_reset();
     screen_reset();

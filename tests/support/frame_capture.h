@@ -39,8 +39,8 @@ struct FrameDigest {
 };
 
 // A blank screen in the default attribute, the caller's terminal unknown,
-// the local terminal drawn blank, nothing captured; od_control set for the
-// side (screen clearing allowed).
+// the local terminal drawn blank, nothing captured; output configured for
+// the side (screen clearing allowed).
 void frames_start(const FrameSide &side);
 // Ends a frame as the kernel does before it waits (od_flush_output), then
 // renders the local terminal.

@@ -4,6 +4,8 @@
 // door is killed and reaped when the run goes out of scope.
 #include "tests/support/pty_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -258,15 +260,25 @@ std::string DoorRun::errors() const
     return text;
 }
 
+// Where a TempDir that could not be made points: a directory that does not
+// exist, so that the failed test writes nothing anywhere.
+static const char NO_TEMP_DIR[] = "/nonexistent/zevozivu-test-no-temporary-directory";
+
 TempDir::TempDir()
 {
     char templ[] = "/tmp/zevozivu-test-XXXXXX";
-    if (mkdtemp(templ)) path_ = templ;
+    if (mkdtemp(templ)) {
+        path_ = templ;
+        made_ = true;
+        return;
+    }
+    ADD_FAILURE() << "cannot make a temporary directory " << templ << ": " << strerror(errno);
+    path_ = NO_TEMP_DIR;
 }
 
 TempDir::~TempDir()
 {
-    if (path_.empty()) return;
+    if (!made_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

@@ -93,7 +93,9 @@ template <class Pred> bool DoorRun::wait_until(Pred pred, int timeout_ms)
     return true;
 }
 
-// A fresh temporary directory for one test, removed by the destructor.
+// A fresh temporary directory for one test, removed by the destructor.  When
+// it cannot be made the test fails, and path() names a directory that does
+// not exist, so nothing the test writes lands anywhere else.
 class TempDir {
 public:
     TempDir();
@@ -103,4 +105,5 @@ public:
 
 private:
     std::string path_;
+    bool made_ = false;
 };

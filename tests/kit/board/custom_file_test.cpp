@@ -2,6 +2,7 @@
 // CustomFileLine, the name case its names are brought to, and the rules
 // applied once the configuration file has been read.
 #include "kit/board/cmdline.h"
+#include "kit/board/keywords.h"
 #include "kit/board/config_file.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/name_case.h"

@@ -64,7 +64,7 @@ TEST_F(Door32Read, TelnetSocketBecomesTheLine)
     write_door32(2, sv[0]);
     ASSERT_TRUE(dropfile_choose_source());
     EXPECT_NE(od_control.baud, 0u);
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     EXPECT_TRUE(line_is_telnet());
     EXPECT_EQ(line_input_fd(), sv[0]);
     line_close();
@@ -77,7 +77,7 @@ TEST_F(Door32Read, SerialTypeTakesAnOpenTerminalElseAPortNumber)
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     write_door32(1, slave);
     ASSERT_TRUE(dropfile_choose_source());
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     EXPECT_EQ(line_input_fd(), slave);
     EXPECT_FALSE(line_is_telnet());
     line_close();
@@ -142,7 +142,7 @@ TEST_F(Door32Read, SerialHandleOfNoLineFailsNamingItOrFallsBack)
     reset_call_values();
     write_door32(1, -1);
     ASSERT_TRUE(dropfile_choose_source());
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     EXPECT_TRUE(isatty(line_input_fd()));
     EXPECT_NE(line_input_fd(), slave) << "the DOOR_SERIAL device is opened by its name";
     line_close();

@@ -139,7 +139,7 @@ TEST_F(OldDropFile, PassedOverDoor32HandsTheLineNoDescriptor)
     ASSERT_TRUE(dropfile_choose_source());
     EXPECT_EQ(od_control.od_info_type, DROPFILE_NONE);
     char device[64];
-    line_device_name(device, sizeof device);
+    line_device_name(od_control.port, device, sizeof device);
     EXPECT_STRNE(device, ("descriptor " + std::to_string(sockets[0])).c_str());
     close(sockets[0]);
     close(sockets[1]);

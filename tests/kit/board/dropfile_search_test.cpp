@@ -3,6 +3,8 @@
 // searched, local mode, the command line's call, the maximum door time and
 // the start-up failure report.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_config.h"
 
 #include "kit/board/startup_report.h"
 

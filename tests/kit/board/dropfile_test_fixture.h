@@ -5,7 +5,10 @@
 
 #include "kit/board/cmdline.h"
 #include "kit/board/dropfile.h"
-#include "kit/board/dropfile_internal.h"
+#include "kit/board/dropfile_read_exitinfo.h"
+#include "kit/board/dropfile_search.h"
+#include "kit/board/dropfile_text.h"
+#include "kit/board/dropfile_write.h"
 #include "kit/board/kit_config.h"
 #include "kit/board/logfile.h"
 #include "kit/odkit.h"
@@ -23,6 +26,17 @@
 #include <unistd.h>
 #include <utime.h>
 #include <vector>
+
+// An extended key (a cursor, function or Alt key) as the key decoder hands
+// it to the queue, from the local keyboard or the caller.
+inline tODInputEvent extended_key(uint8_t code, bool remote)
+{
+    tODInputEvent event;
+    event.EventType = EVENT_EXTENDED_KEY;
+    event.bFromRemote = remote;
+    event.chKeyPress = static_cast<char>(code);
+    return event;
+}
 
 // Call values as od_parse_cmd_line leaves them without options, and no
 // configuration keywords.

@@ -4,6 +4,8 @@
 // output in the locale's charset: refused when they cannot be GB2312,
 // filtered and cut on character boundaries on the way out.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_config.h"
 
 #include "kit/board/file_charset.h"
 #include "tests/support/board_fixture.h"

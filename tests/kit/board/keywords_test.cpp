@@ -2,8 +2,12 @@
 // hours by weekday, node number, line overrides, defaults and the held-back
 // settings.
 #include "kit/board/cmdline.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_values.h"
+#include "kit/board/paging_hours.h"
 #include "kit/board/config_file.h"
 #include "kit/board/kit_config.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +40,18 @@ time_t fixed_clock(void) { return clock_value; }
 class Keywords : public ::testing::Test {
 protected:
     void SetUp() override { start(8); }   // a Monday
-    void TearDown() override { unsetenv("TASK"); }
+    void TearDown() override
+    {
+        unsetenv("TASK");
+        clock_set_for_test(nullptr, nullptr);
+    }
     // A fresh start of the call with the clock on the given January day.
     void start(int mday)
     {
         od_control = tODControl{};
         cmdline_state = CmdLineState{};
         clock_value = day_of_jan_2024(mday);
-        kit_config_clock = fixed_clock;
+        clock_set_for_test(nullptr, fixed_clock);
         kit_config_begin();
     }
     void kw(const char *keyword, const char *value)
@@ -371,9 +379,7 @@ TEST(PagingAllowed, RangesAndPastMidnight)
         {1320, 120, 120, false}, {1320, 120, 600, false},
     };
     for (const Case &c : cases) {
-        od_control.od_pagestartmin = c.start;
-        od_control.od_pageendmin = c.end;
-        EXPECT_EQ(kit_paging_allowed(c.minute), c.allowed)
+        EXPECT_EQ(kit_paging_allowed(c.minute, c.start, c.end), c.allowed)
             << c.start << "-" << c.end << " at " << c.minute;
     }
 }

@@ -1,6 +1,7 @@
 // The log file: the bytes of whole calls with an injected clock, appending,
 // the forced ends' closing lines, and the cases in which no file is written.
 #include "kit/board/logfile.h"
+#include "kit/line/clock.h"
 #include "kit/odkit.h"
 #include "tests/support/pty_harness.h"
 
@@ -57,13 +58,13 @@ protected:
         strcpy(od_control.user_name, "Zhang San");
         log_path = tmp.file("ZEVOZIVU.LOG");
         strcpy(od_control.od_logfile_name, log_path.c_str());
-        log_clock = test_clock;
+        clock_set_for_test(nullptr, test_clock);
         log_reset();
     }
     void TearDown() override
     {
         log_reset();
-        log_clock = nullptr;
+        clock_set_for_test(nullptr, nullptr);
     }
     // One call: opened at the first time, closed at the second.
     void call(time_t open, time_t close, int message = 13, int errorlevel = 0)

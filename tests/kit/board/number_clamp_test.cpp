@@ -3,6 +3,10 @@
 // standard drop files: each is computed without overflow and clamped to its
 // field, never wrapped into a small or negative value.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "kit/board/keywords.h"
+#include "kit/board/kit_config.h"
+#include "kit/board/kit_values.h"
+#include "kit/board/paging_hours.h"
 
 #include "kit/board/number_text.h"
 #include "tests/kit/board/cmdline_parse.h"

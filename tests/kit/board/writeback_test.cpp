@@ -3,8 +3,12 @@
 // everything else as read; files that may not be written stay as they were.
 #include "tests/kit/board/dropfile_test_fixture.h"
 
+#include "kit/call/call_loop.h"
 #include "kit/call/call_watch.h"
 #include "kit/call/end_call.h"
+#include "kit/line/clock.h"
+#include "kit/screen/key_queue.h"
+#include "kit/screen/keys.h"
 #include "tests/support/board_fixture.h"
 
 #include <dirent.h>
@@ -484,8 +488,8 @@ TEST_F(Spoiled, ReadOnlyFileStaysAsItWas)
 
 /* ==== Through the end of the call ==== */
 
-time_t fake_now;
-time_t fake_clock() { return fake_now; }
+long long fake_ms;
+long long fake_clock() { return fake_ms; }
 
 class EndOfCall : public WriteBack {
 protected:
@@ -493,14 +497,16 @@ protected:
     {
         WriteBack::SetUp();
         // The call starts as its drop files are written (set_time's times).
-        fake_now = 1000000000 + 10;
-        call_watch_clock = fake_clock;
-        call_start.start_time = fake_now;
+        call_start.start_time = 1000000000 + 10;
+        fake_ms = 7000000;
+        clock_set_for_test(fake_clock, nullptr);
+        call_start.start_ms = fake_ms;
     }
     void TearDown() override
     {
         call_watch_stop();
-        call_watch_clock = nullptr;
+        input_queue_set_filter(nullptr);
+        clock_set_for_test(nullptr, nullptr);
         WriteBack::TearDown();
     }
 };
@@ -514,10 +520,10 @@ TEST_F(EndOfCall, MinutesWithheldByTheMaximumDoorTimeGoBack)
     od_control.od_maxtime = 30;
     start_call();
     ASSERT_EQ(od_control.user_timelimit, 30);
-    call_watch_start();
-    fake_now += 5 * 60 + 30;   // five whole minutes of call
+    call_loop_start(false);
+    fake_ms += (5 * 60 + 30) * 1000;   // five whole minutes of call
 
-    EXPECT_EXIT({ od_exit_from_handler(); exit(0); }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT({ call_loop_at_exit(); exit(0); }, ::testing::ExitedWithCode(0), "");
     std::vector<std::string> after = lines_of("DOOR.SYS");
     ASSERT_EQ(after.size(), 31u);
     EXPECT_EQ(after[18], "45");   // 50 - 5
@@ -534,14 +540,14 @@ TEST_F(EndOfCall, TimeUsedTodayFallsByTheMinutesGranted)
     set_time("EXITINFO.BBS", 0);
     set_time("DORINFO1.DEF", 3);
     start_call();
-    call_watch_start();
-    fake_now += 4 * 60;
-    ASSERT_TRUE(call_watch_sysop_key(OD_KEY_UP));
-    ASSERT_TRUE(call_watch_sysop_key(OD_KEY_UP));
-    ASSERT_TRUE(call_watch_sysop_key(OD_KEY_UP));
-    ASSERT_TRUE(call_watch_sysop_key(OD_KEY_DOWN));
+    call_loop_start(false);
+    fake_ms += 4 * 60 * 1000;
+    // The sysop grants three minutes and takes one back.
+    for (uint8_t key : {OD_KEY_UP, OD_KEY_UP, OD_KEY_UP, OD_KEY_DOWN}) ASSERT_TRUE(input_queue_push(extended_key(key, false)));
+    tODInputEvent event;
+    ASSERT_FALSE(input_queue_pop(&event));   // the sysop's keys, not the door's
 
-    EXPECT_EXIT({ od_exit_from_handler(); exit(0); }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT({ call_loop_at_exit(); exit(0); }, ::testing::ExitedWithCode(0), "");
     std::string after = read_file("EXITINFO.BBS");
     EXPECT_EQ(word_at(after, 1293), 45u - 4u + 2u);
     EXPECT_EQ(word_at(after, 721), 28u);

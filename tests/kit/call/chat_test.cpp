@@ -32,11 +32,8 @@ protected:
         screen_reset();
         sent.clear();
         encode_set_sink(capture);
-        od_control.user_ansi = true;
-        od_control.user_avatar = false;
-        od_control.user_attribute = 2;   // the caller takes clear-screen codes
-        od_control.od_chat_color1 = 0x0C;
-        od_control.od_chat_color2 = 0x0F;
+        output_configure(ENCODE_ANSI, true);   // the caller takes clear-screen codes
+        chat_set_colours(0x0C, 0x0F);
         cursor_rest_hold();   // as the chat holds it: where the next character goes
         chat_begin_for_test();
     }

@@ -3,10 +3,12 @@
 // Keys come from the caller's side; a wait hook types the next step each
 // time the editor waits, after looking at the field as the screen shows it
 // at that moment and at what was sent on the line so far.
-#include "kit/call/kernel.h"
+#include "kit/call/call_loop.h"
+#include "kit/line/clock.h"
 #include "kit/screen/encode.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
+#include "kit/screen/output.h"
 #include "kit/screen/screen.h"
 #include "tests/support/term_model.h"
 
@@ -85,11 +87,11 @@ class EditStr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        od_control.user_ansi = true;   // cursor and colour calls need a terminal mode
+        output_configure(ENCODE_ANSI, false);   // cursor and colour calls need a terminal mode
         screen_reset();
-        keys_set_clock_for_test(nullptr);
+        clock_set_for_test(nullptr, nullptr);
         od_clear_keybuffer();
-        input_set_wait_hook_for_test(type_next_step);
+        call_loop_set_wait_hook_for_test(type_next_step);
         views.clear();
         next_step = 0;
         line_bytes.clear();
@@ -98,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        input_set_wait_hook_for_test(nullptr);
+        call_loop_set_wait_hook_for_test(nullptr);
         od_clear_keybuffer();
         encode_set_sink(nullptr);
     }
@@ -211,8 +213,8 @@ TEST(EditStrBlank, EmptyPositionsStandAlone)
     };
     const Case cases[] = {{(char)176, '_'}, {(char)0xA1, '_'}, {0, '_'}, {'\x07', '_'},
                           {' ', ' '}, {'.', '.'}};
-    od_control.user_ansi = true;
-    input_set_wait_hook_for_test(type_next_step);
+    output_configure(ENCODE_ANSI, false);
+    call_loop_set_wait_hook_for_test(type_next_step);
     for (const Case &c : cases) {
         SCOPED_TRACE(int((unsigned char)c.blank));
         screen_reset();
@@ -228,7 +230,7 @@ TEST(EditStrBlank, EmptyPositionsStandAlone)
         EXPECT_EQ(views[0].text, std::string(5, c.shown));
         EXPECT_EQ(views[0].attrs, "hhhhh");
     }
-    input_set_wait_hook_for_test(nullptr);
+    call_loop_set_wait_hook_for_test(nullptr);
     od_clear_keybuffer();
 }
 

@@ -6,26 +6,31 @@
 // ends run in child processes (they end the process).
 #include "tests/kit/board/dropfile_test_fixture.h"
 
+#include "kit/call/call_loop.h"
 #include "kit/call/call_watch.h"
-#include "kit/call/end_call.h"
 #include "kit/board/logfile.h"
+#include "kit/line/clock.h"
 #include "kit/line/hangup_signal.h"
-#include "kit/call/kernel.h"
+#include "kit/line/line.h"
+#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
+#include "kit/screen/output.h"
 #include "tests/support/board_fixture.h"
 
 #include <csignal>
 
 namespace {
 
-tODInputEvent local_key(uint8_t code)
+// The monotonic clock, moved on by the test: the call's minutes run out at
+// once when the offset passes them.
+long long offset_ms;
+long long real_monotonic_ms()
 {
-    tODInputEvent event;
-    event.EventType = EVENT_EXTENDED_KEY;
-    event.bFromRemote = false;
-    event.chKeyPress = static_cast<char>(code);
-    return event;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
+long long moved_clock() { return real_monotonic_ms() + offset_ms; }
 
 class HeldEnds : public DropDir {
 protected:
@@ -33,13 +38,20 @@ protected:
     {
         DropDir::SetUp();
         settle_local_door_sys_call();
-        call_start.start_time = time(nullptr);
+        offset_ms = 0;
+        clock_set_for_test(moved_clock, nullptr);
+        call_start.start_ms = clock_now_ms();
         input_queue_clear();
-        call_watch_start();
+        call_loop_set_hooks();
+        call_loop_start(false);
     }
     void TearDown() override
     {
         call_watch_stop();
+        output_set_watch(nullptr);
+        line_set_watch(nullptr);
+        input_queue_set_filter(nullptr);
+        clock_set_for_test(nullptr, nullptr);
         log_reset();
         input_queue_clear();
         DropDir::TearDown();
@@ -62,13 +74,13 @@ struct HeldCase {
 TEST_F(HeldEnds, EachEndWaitsForTheReleaseThenEndsTheCall)
 {
     const HeldCase cases[] = {
-        {"Alt+H", [] { input_queue_push(local_key(0x23)); }, 2,
+        {"Alt+H", [] { input_queue_push(extended_key(0x23, false)); }, 2,
          "System operator terminating call, exiting door", "77"},
-        {"Alt+L", [] { input_queue_push(local_key(0x26)); }, 2,
+        {"Alt+L", [] { input_queue_push(extended_key(0x26, false)); }, 2,
          "System operator terminating call, exiting door", "0"},
-        {"Alt+D", [] { input_queue_push(local_key(0x20)); }, 5,
+        {"Alt+D", [] { input_queue_push(extended_key(0x20, false)); }, 5,
          "System operator returning user to BBS, exiting door", "77"},
-        {"time used up", [] { od_control.user_timelimit = 0; }, 3,
+        {"time used up", [] { offset_ms = 61 * 60 * 1000; }, 3,
          "User's time limit expired, exiting door", "77"},
         {"SIGHUP", [] { hangup_signals_install(); raise(SIGHUP); }, 1, "Carrier lost, exiting door", "77"},
         {"SIGTERM", [] { hangup_signals_install(); raise(SIGTERM); }, 1, "Carrier lost, exiting door", "77"},
@@ -83,7 +95,7 @@ TEST_F(HeldEnds, EachEndWaitsForTheReleaseThenEndsTheCall)
                 log_open();
                 od_hold_forced_ends();
                 c.trigger();
-                od_kernel();   // the watch runs inside the held steps' output
+                od_disp_str("held output");   // the watch runs inside the held steps' output
                 od_control.user_security = 77;   // what the held steps set
                 fputs("held steps done\n", stderr);
                 od_release_forced_ends();
@@ -107,7 +119,7 @@ TEST_F(HeldEnds, NestedHoldsEndAtTheOuterRelease)
             log_open();
             od_hold_forced_ends();
             od_hold_forced_ends();
-            input_queue_push(local_key(0x23));
+            input_queue_push(extended_key(0x23, false));
             od_release_forced_ends();
             fputs("inner released\n", stderr);
             od_release_forced_ends();

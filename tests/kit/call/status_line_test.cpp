@@ -2,12 +2,10 @@
 // in which colours, redrawing only when a shown value changed, the paging
 // state of the RemoteAccess line by the clock, and that neither the door's
 // rows nor the caller's line are touched.
-#include "kit/board/kit_config.h"
+#include "kit/line/clock.h"
 #include "kit/screen/encode.h"
-#include "kit/odkit.h"
 #include "kit/screen/screen.h"
 #include "kit/call/status_line.h"
-#include "kit/call/sysop_actions.h"
 
 #include <cstring>
 #include <ctime>
@@ -67,6 +65,17 @@ void set_text(char *field, size_t size, const char *text)
     field[size - 1] = '\0';
 }
 
+// The call's values the status line is handed at its start, and what
+// changes during the call, as the call's loop hands them over.
+StatusCall call;
+StatusNow now;
+void start(const char *personality)
+{
+    call.personality = personality;
+    status_line_start(call, now);
+}
+void update() { status_line_update(now); }
+
 class StatusLine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,22 +84,25 @@ protected:
         sent.clear();
         encode_set_sink(capture);
         encode_start(ENCODE_ANSI);
-        kit_config_clock = fake_clock;
+        clock_set_for_test(nullptr, fake_clock);
         set_local_time(12, 0);
-        od_control.od_pagestartmin = 480;    // 08:00
-        od_control.od_pageendmin = 1320;     // 22:00
-        set_text(od_control.user_name, sizeof od_control.user_name, "Dick Dennison");
-        set_text(od_control.user_location, sizeof od_control.user_location, "Here");
-        set_text(od_control.system_name, sizeof od_control.system_name, "Demo Board");
-        od_control.od_node = 3;
-        od_control.baud = 38400;
-        od_control.user_security = 100;
-        od_control.user_timelimit = 45;
+        call = StatusCall{};
+        now = StatusNow{};
+        call.page_start = 480;    // 08:00
+        call.page_end = 1320;     // 22:00
+        set_text(call.user_name, sizeof call.user_name, "Dick Dennison");
+        set_text(call.user_location, sizeof call.user_location, "Here");
+        set_text(call.system_name, sizeof call.system_name, "Demo Board");
+        call.node = 3;
+        call.baud = 38400;
+        now.security = 100;
+        now.minutes_left = 45;
     }
     void TearDown() override
     {
         status_line_stop();
         encode_set_sink(nullptr);
+        clock_set_for_test(nullptr, nullptr);
     }
 };
 
@@ -134,8 +146,8 @@ TEST_F(StatusLine, EachPersonalityShowsTheCallInItsLayout)
          layout({{2, "Sec=100"}, {13, "Time=45"}, {25, "Baud=38400"}, {42, "Demo Board"}}), 0x70, 0x17},
     };
     for (const Case &c : cases) {
-        od_control.baud = c.baud;
-        status_line_start(c.personality);
+        call.baud = c.baud;
+        start(c.personality);
         EXPECT_EQ(row_text(24), c.top) << c.personality;
         EXPECT_EQ(row_text(25), c.bottom) << c.personality;
         EXPECT_EQ(row_attr(24), c.top_attr) << c.personality;
@@ -154,10 +166,10 @@ TEST_F(StatusLine, KeyboardOffIsShownInEveryPersonality)
     };
     const Case cases[] = {{"STANDARD", 24, 63}, {"REMOTEACCESS", 25, 46}, {"WILDCAT", 25, 46}, {"PCBOARD", 25, 42}};
     for (const Case &c : cases) {
-        status_line_start(c.personality);
+        start(c.personality);
         const std::string top = row_text(24), bottom = row_text(25);
-        sysop_toggle_keyboard();
-        status_line_update();
+        now.keyboard_off = !now.keyboard_off;
+        update();
         EXPECT_EQ(row_text(c.row).substr(static_cast<size_t>(c.col - 1), 8), "KBD OFF ") << c.personality;
         if (c.row == 25) {
             EXPECT_EQ(row_text(24), top) << c.personality;
@@ -165,8 +177,8 @@ TEST_F(StatusLine, KeyboardOffIsShownInEveryPersonality)
             EXPECT_EQ(row_text(25).substr(static_cast<size_t>(c.col + 7), 10), bottom.substr(static_cast<size_t>(c.col - 1), 10))
                 << c.personality;
         }
-        sysop_toggle_keyboard();
-        status_line_update();
+        now.keyboard_off = !now.keyboard_off;
+        update();
         EXPECT_EQ(row_text(24), top) << c.personality;
         EXPECT_EQ(row_text(25), bottom) << c.personality;
         status_line_stop();
@@ -175,11 +187,11 @@ TEST_F(StatusLine, KeyboardOffIsShownInEveryPersonality)
 
 TEST_F(StatusLine, EmptyOrUnknownNameGivesTheStandardLine)
 {
-    status_line_start("STANDARD");
+    start("STANDARD");
     const std::string top = row_text(24), bottom = row_text(25);
     status_line_stop();
     for (const char *name : {(const char *)nullptr, "", "BOGUS", "standard"}) {
-        status_line_start(name);
+        start(name);
         EXPECT_EQ(row_text(24), top) << (name ? name : "null");
         EXPECT_EQ(row_text(25), bottom) << (name ? name : "null");
         EXPECT_EQ(row_attr(24), 0x70);
@@ -194,51 +206,52 @@ TEST_F(StatusLine, LongValuesStayInsideTheirFields)
 {
     std::string name;
     for (int i = 0; i < 17; i++) name += "用";   // 34 bytes
-    set_text(od_control.user_name, sizeof od_control.user_name, name.c_str());
-    od_control.od_node = 32767;
-    status_line_start("REMOTEACCESS");   // name field: columns 2 to 32
+    set_text(call.user_name, sizeof call.user_name, name.c_str());
+    call.node = 32767;
+    start("REMOTEACCESS");   // name field: columns 2 to 32
     EXPECT_EQ(row_text(24).substr(1, 31), name.substr(0, 30) + " ");
     EXPECT_EQ(screen_cell(24, 34).ch, 'H');
     EXPECT_EQ(row_text(24).substr(70), "Node 32767");
-    od_control.od_node = -32768;
-    status_line_update();
+    call.node = -32768;
+    status_line_stop();
+    start("REMOTEACCESS");
     EXPECT_EQ(row_text(24).substr(70), "Node *****");
     status_line_stop();
 
-    set_text(od_control.user_location, sizeof od_control.user_location, "Tab\there\x1b");
-    status_line_start("STANDARD");
+    set_text(call.user_location, sizeof call.user_location, "Tab\there\x1b");
+    start("STANDARD");
     EXPECT_EQ(row_text(24).substr(37, 10), "Tab?here? ");
 }
 
 TEST_F(StatusLine, RedrawsOnlyWhenAShownValueChanged)
 {
-    set_text(od_control.user_location, sizeof od_control.user_location, "Bell\x07");
-    status_line_start("STANDARD");
+    set_text(call.user_location, sizeof call.user_location, "Bell\x07");
+    start("STANDARD");
     screen_clear_changes();
 
-    status_line_update();
+    update();
     EXPECT_FALSE(row_changed(24));   // also with a control byte in the location
     EXPECT_FALSE(row_changed(25));
 
-    od_control.user_timelimit = 44;
-    status_line_update();
+    now.minutes_left = 44;
+    update();
     EXPECT_NE(row_text(25).find("Left 44 "), std::string::npos) << row_text(25);
     EXPECT_TRUE(row_changed(25));
     EXPECT_FALSE(row_changed(24));
 
     screen_clear_changes();
-    od_control.user_security = 0;   // the lock-out key
-    status_line_update();
+    now.security = 0;   // the lock-out key
+    update();
     EXPECT_NE(row_text(25).find("Sec 0 "), std::string::npos) << row_text(25);
     EXPECT_TRUE(row_changed(25));
 }
 
 TEST_F(StatusLine, RowOverwrittenBySomethingElseIsPutRight)
 {
-    status_line_start("WILDCAT");
+    start("WILDCAT");
     const std::string top = row_text(24);
     screen_write_cells(24, 1, "xxxxxxxx", 8, 0x07);
-    status_line_update();
+    update();
     EXPECT_EQ(row_text(24), top);
     EXPECT_EQ(row_attr(24), 0x1E);
 }
@@ -258,10 +271,10 @@ TEST_F(StatusLine, RemoteAccessShowsPagingByTheClock)
         {1320, 480, 12, 0, "(PAGE OFF)"},
     };
     for (const Case &c : cases) {
-        od_control.od_pagestartmin = static_cast<int16_t>(c.start);
-        od_control.od_pageendmin = static_cast<int16_t>(c.end);
+        call.page_start = static_cast<int16_t>(c.start);
+        call.page_end = static_cast<int16_t>(c.end);
         set_local_time(c.hour, c.minute);
-        status_line_start("REMOTEACCESS");
+        start("REMOTEACCESS");
         EXPECT_EQ(row_text(24).substr(59, 10), c.shown) << c.start << "-" << c.end << " at " << c.hour << ":" << c.minute;
         status_line_stop();
     }
@@ -270,14 +283,14 @@ TEST_F(StatusLine, RemoteAccessShowsPagingByTheClock)
 TEST_F(StatusLine, PagingStateFollowsTheClockDuringTheCall)
 {
     set_local_time(21, 59);
-    status_line_start("REMOTEACCESS");
+    start("REMOTEACCESS");
     EXPECT_EQ(row_text(24).substr(59, 10), "(PAGE ON) ");
     screen_clear_changes();
-    status_line_update();
+    update();
     EXPECT_FALSE(row_changed(24));
 
     set_local_time(22, 0);
-    status_line_update();
+    update();
     EXPECT_EQ(row_text(24).substr(59, 10), "(PAGE OFF)");
     EXPECT_TRUE(row_changed(24));
 }
@@ -297,9 +310,9 @@ TEST_F(StatusLine, TouchesNeitherTheDoorsRowsNorTheCaller)
         for (int col = 1; col <= SCREEN_COLS; col++) before[row - 1][col - 1] = screen_cell(row, col);
 
     for (const char *name : {"STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD"}) {
-        status_line_start(name);
-        od_control.user_timelimit--;
-        status_line_update();
+        start(name);
+        now.minutes_left--;
+        update();
         status_line_stop();
     }
     encode_flush();
@@ -316,10 +329,10 @@ TEST_F(StatusLine, TouchesNeitherTheDoorsRowsNorTheCaller)
 
 TEST_F(StatusLine, StopBlanksTheRowsAndEndsUpdates)
 {
-    status_line_start("PCBOARD");
+    start("PCBOARD");
     status_line_stop();
-    od_control.user_timelimit = 10;
-    status_line_update();
+    now.minutes_left = 10;
+    update();
     for (int row : {24, 25}) {
         EXPECT_EQ(row_text(row), "") << row;
         EXPECT_EQ(row_attr(row), SCREEN_DEFAULT_ATTR) << row;

@@ -1,14 +1,17 @@
-// What the watch costs a caller on the line, counted with strace on the real
-// door: between one key and the next, a page turn and a bar move poll the
-// descriptors at most 4 times besides the idle ticks of the wait (polls of
-// 500 ms that time out), and each sends its frame in one write.  Skips when
-// strace is not installed or cannot trace here.
+// What the watch costs, counted with strace on the real door: between one
+// key and the next, a page turn and a bar move poll the descriptors at most
+// 4 times besides the idle waits (polls of 500 ms or more that time out),
+// and each sends its frame in one write; an idle door sleeps until the next
+// thing that is due, so that in 10 idle seconds on the local console it
+// waits at most 4 times.  Skips when strace is not installed or cannot trace
+// here.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -71,6 +74,18 @@ std::vector<KeySpan> key_spans(const std::string &log)
     return spans;
 }
 
+// Starts the door with door_args under strace (strace_args: what it logs,
+// and where) on the given side, and waits for its main screen.
+void start_traced(DoorRun &run, const TempDir &dir, std::vector<std::string> strace_args,
+                  const std::vector<std::string> &door_args, DoorSide side)
+{
+    run.set_program(STRACE);
+    strace_args.push_back(ZEVOZIVU_BIN);
+    strace_args.insert(strace_args.end(), door_args.begin(), door_args.end());
+    ASSERT_TRUE(run.start(dir.path(), strace_args, side, {"ASAN_OPTIONS=detect_leaks=0"}));
+    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+}
+
 TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
 {
     if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -78,12 +93,9 @@ TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
     ASSERT_TRUE(write_board(dir.path(), numbered(60)));
     const std::string log = dir.file("trace.log");
     DoorRun run;
-    run.set_program(STRACE);
-    ASSERT_TRUE(run.start(dir.path(),
-                          {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6",
-                           ZEVOZIVU_BIN, "-B", "38400", "-P", "0", "-USERNAME", "Sysop"},
-                          DoorSide::Caller, {"ASAN_OPTIONS=detect_leaks=0"}));
-    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+    start_traced(run, dir, {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6"},
+                 {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"}, DoorSide::Caller);
+    if (HasFatalFailure()) return;
     run.settle(300);
     // Three page turns forward and back, then bar moves down and up; each key
     // waits until its frame has arrived whole.
@@ -104,6 +116,55 @@ TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
         EXPECT_LE(spans[i].polls, 4);
         EXPECT_EQ(spans[i].line_writes, 1);
     }
+}
+
+// Seconds since 1970 with microseconds, as strace -ttt prints them.
+double wall_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The waits (any call that can sleep) a trace shows starting between from and to.
+int waits_between(const std::string &log, double from, double to)
+{
+    static const std::regex call(R"(^(?:\d+\s+)?(\d+\.\d+) (\w+)\()");
+    static const std::regex wait_name("poll|ppoll|select|pselect6|epoll_wait|epoll_pwait|nanosleep|clock_nanosleep");
+    int waits = 0;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call) || !std::regex_match(std::string(m[2]), wait_name)) continue;
+        const double at = atof(std::string(m[1]).c_str());
+        if (at >= from && at < to) waits++;
+    }
+    return waits;
+}
+
+TEST(WatchPolls, IdleDoorWaitsAtMostFourTimesInTenSeconds)
+{
+    if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), numbered(20)));
+    const std::string log = dir.file("trace.log");
+    DoorRun run;
+    start_traced(run, dir,
+                 {"-f", "-ttt", "-o", log, "-e",
+                  "trace=poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,nanosleep,clock_nanosleep"},
+                 {"-L", "-USERNAME", "Sysop"}, DoorSide::Local);
+    if (HasFatalFailure()) return;
+    run.settle(500);
+    const double from = wall_seconds();
+    run.settle(10500);   // reads whatever comes; nothing should
+    const double to = from + 10;
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+
+    const std::string trace = read_file(log);
+    if (trace.find("poll") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << trace.substr(0, 200);
+    EXPECT_LE(waits_between(trace, from, to), 4) << trace.substr(trace.size() > 3000 ? trace.size() - 3000 : 0);
 }
 
 }  // namespace

@@ -25,7 +25,14 @@ const std::string SEARCH_PROMPT = "请输入要找用户ID:";
 const std::string CHAT_TITLE = "【 系统管理员与您交谈 】";
 const std::string CONSOLE_TAKE_OVER = "\x1b[?1049h";
 constexpr int SHELL_TRIES = 5;
-constexpr int RETRIES = 20;
+// Tries at sending a key that the door, not the wrapper, is to read, and
+// how long each waits for the door's answer.  Of two processes polling the
+// pty the one that polled last is woken first; the wrapper polls again
+// after every byte it relays, while an idle door sleeps in one poll until
+// the next thing due, so the door wins the race now and then rather than
+// most times: many short tries, 10 seconds in all as before.
+constexpr int RETRIES = 100;
+constexpr int TRY_MS = 100;
 
 struct Wrapper {
     const char *name;
@@ -78,14 +85,14 @@ protected:
     {
         for (int i = 0; i < RETRIES && !prompt_shown(); i++) {
             run.send("*");
-            run.wait_until([&] { return prompt_shown(); }, 500);
+            run.wait_until([&] { return prompt_shown(); }, TRY_MS);
         }
         ASSERT_TRUE(prompt_shown()) << run.screen().dump();
         run.send(std::string("\x1b") + letter);
         run.settle(300);
         for (int i = 0; i < RETRIES && prompt_shown(); i++) {
             run.send("\x1b");
-            run.wait_until([&] { return !prompt_shown(); }, 500);
+            run.wait_until([&] { return !prompt_shown(); }, TRY_MS);
         }
         ASSERT_FALSE(prompt_shown()) << run.screen().dump();
     }

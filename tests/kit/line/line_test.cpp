@@ -1,6 +1,7 @@
 // The caller's line on a pty (as a serial device) and on standard
 // input/output: device naming, raw mode, complete writes, reading keys
 // through the decoder, purge, and carrier loss.
+#include "kit/line/clock.h"
 #include "kit/screen/keys.h"
 #include "kit/line/line.h"
 #include "kit/odkit.h"
@@ -56,7 +57,7 @@ protected:
         setenv("DOOR_SERIAL", path.c_str(), 1);
         od_control.port = 0;
         od_control.baud = 38400;
-        keys_set_clock_for_test(nullptr);
+        clock_set_for_test(nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(PtyLine, RawModeRoundTrip)
 {
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     EXPECT_TRUE(line_is_open());
     EXPECT_FALSE(line_is_stdio());
     struct termios t;
@@ -93,7 +94,7 @@ TEST_F(PtyLine, RawModeRoundTrip)
 
 TEST_F(PtyLine, LargeWriteArrivesWhole)
 {
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     std::string data(256 * 1024, '\0');
     for (size_t i = 0; i < data.size(); i++) data[i] = (char)('a' + i % 26);
     std::string received;
@@ -106,7 +107,7 @@ TEST_F(PtyLine, LargeWriteArrivesWhole)
 
 TEST_F(PtyLine, KeysFromTheLineAreDecodedIncludingSplitSequences)
 {
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     tODInputEvent ev;
     write_all(master, "\x1b[A");
     ASSERT_TRUE(od_get_input(&ev, 2000, GETIN_RAWCTRL));
@@ -124,7 +125,7 @@ TEST_F(PtyLine, KeysFromTheLineAreDecodedIncludingSplitSequences)
 
 TEST_F(PtyLine, ClearKeybufferPurgesWaitingBytes)
 {
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     write_all(master, "junk");
     ASSERT_TRUE(line_readable());
     od_clear_keybuffer();
@@ -137,7 +138,7 @@ TEST_F(PtyLine, ClearKeybufferPurgesWaitingBytes)
 
 TEST_F(PtyLine, HangUpOfTheOtherSideIsCarrierLoss)
 {
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     close(master);
     master = -1;
     char buf[16];
@@ -157,7 +158,7 @@ void wait_for_keys_on_a_line_that_hangs_up()
     close(slave);
     setenv("DOOR_SERIAL", name, 1);
     od_control.baud = 38400;
-    if (line_open() != 0) _exit(97);
+    if (!line_open(od_control.port, od_control.baud)) _exit(97);
     close(master);
     tODInputEvent ev;
     od_get_input(&ev, OD_NO_TIMEOUT, GETIN_NORMAL);   // ends the process
@@ -196,7 +197,7 @@ TEST(LineDevice, DoorSerialNamesTheDevice)
         }
         setenv("DOOR_SERIAL", c.setting.c_str(), 1);
         od_control.port = (int16_t)c.port;
-        EXPECT_EQ(line_open() == 0, c.opens);
+        EXPECT_EQ(line_open(od_control.port, od_control.baud), c.opens);
         EXPECT_EQ(line_is_open(), c.opens);
         line_close();
     }
@@ -217,7 +218,7 @@ TEST(LineStdio, SocketAsStandardInputAndOutput)
     close(sv[0]);
     setenv("DOOR_SERIAL", "stdio", 1);
 
-    const int opened = line_open();
+    const bool opened = line_open(od_control.port, od_control.baud);
     const bool is_stdio = line_is_stdio();
     line_write("hi", 2);
     const std::string sent = read_some(sv[1], 2);
@@ -237,7 +238,7 @@ TEST(LineStdio, SocketAsStandardInputAndOutput)
     close(sv[1]);
     unsetenv("DOOR_SERIAL");
 
-    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(is_stdio);
     EXPECT_EQ(sent, "hi");
     EXPECT_EQ(got, 1);
@@ -254,7 +255,7 @@ TEST(LineStdio, EndOfStandardInputIsCarrierLoss)
     dup2(sv[0], 0);
     close(sv[0]);
     setenv("DOOR_SERIAL", "stdio", 1);
-    const int opened = line_open();
+    const bool opened = line_open(od_control.port, od_control.baud);
     close(sv[1]);   // the caller is gone
     char buf[8];
     const int n = line_read(buf, sizeof buf);
@@ -264,7 +265,7 @@ TEST(LineStdio, EndOfStandardInputIsCarrierLoss)
     close(saved_in);
     unsetenv("DOOR_SERIAL");
 
-    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(opened);
     EXPECT_EQ(n, -1);
     EXPECT_FALSE(carrier);
 }

@@ -84,7 +84,7 @@ TEST(TelnetLine, HandedSocketSpeaksTelnet)
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     line_use_descriptor(sv[0], true);
-    ASSERT_EQ(line_open(), 0);
+    ASSERT_TRUE(line_open(0, 38400));
     EXPECT_TRUE(line_is_telnet());
     line_write("x\xff", 2);
     EXPECT_EQ(read_some(sv[1], 3), "x\xff\xff");

@@ -1,8 +1,8 @@
 // The UTF-8 caller: the encoder's bytes converted with the codes left as
 // they are and every GB2312 character in two columns, what the caller types
 // turned into GB2312, and which setting wins.
-#include "kit/board/kit_config.h"
 #include "kit/screen/caller_charset.h"
+#include "kit/board/keywords.h"
 #include "kit/screen/encode.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"

@@ -25,9 +25,7 @@ const char kMenu[] = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC]退
 
 void start(EncodeMode mode, bool clearing = true)
 {
-    od_control.user_ansi = mode == ENCODE_ANSI;
-    od_control.user_avatar = mode == ENCODE_AVATAR;
-    od_control.user_attribute = clearing ? 2 : 0;
+    output_configure(mode, clearing);
     od_control.od_error = ERR_NONE;
     screen_reset();
     encode_set_sink(capture);
@@ -231,7 +229,6 @@ TEST(Encode, ClearCodes)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.clearing ? " clearing" : " no clearing"));
         start(c.mode, c.clearing);
-        od_control.user_attribute = c.clearing ? 2 : 0;
         if (c.mode != ENCODE_PLAIN) od_set_color(7, 1);
         od_clr_scr();
         od_flush_output();

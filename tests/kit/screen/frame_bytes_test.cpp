@@ -5,6 +5,7 @@
 // runs must not change a byte, a write boundary or a cell on either side.
 #include "kit/odkit.h"
 #include "kit/screen/encode.h"
+#include "kit/screen/output.h"
 #include "kit/screen/screen.h"
 #include "tests/support/frame_capture.h"
 
@@ -105,12 +106,12 @@ void clears_in_colours(void)
     od_set_color(15, 0);
     od_clr_scr();
     frames_end();
-    od_control.user_attribute = 0;
+    output_configure(encode_mode(), false);   // a caller without screen clearing
     od_set_color(14, 2);
     od_clr_scr();
     od_disp_str("no clearing");
     frames_end();
-    od_control.user_attribute = 2;
+    output_configure(encode_mode(), true);
 }
 
 void larger_than_the_buffer(void)

@@ -1,5 +1,6 @@
 // Key decoding from both keyboards, the latency of a partial sequence, the
 // control-key translation and the key buffer.
+#include "kit/line/clock.h"
 #include "kit/screen/keys.h"
 #include "kit/odkit.h"
 
@@ -34,14 +35,14 @@ protected:
     void SetUp() override
     {
         fake_now = 1000;
-        keys_set_clock_for_test(fake_clock);
+        clock_set_for_test(fake_clock, nullptr);
         keys_set_local_charset(CHARSET_PASS);
         od_clear_keybuffer();
     }
     void TearDown() override
     {
         od_clear_keybuffer();
-        keys_set_clock_for_test(nullptr);
+        clock_set_for_test(nullptr, nullptr);
     }
     static void feed(bool remote, const std::string &bytes)
     {
@@ -223,12 +224,12 @@ TEST_F(Keys, GetKeyGivesCharactersAndZeroForExtendedKeys)
 
 TEST(KeysRealClock, WaitingGetInputDeliversLoneEscAndTimesOut)
 {
-    keys_set_clock_for_test(nullptr);
+    clock_set_for_test(nullptr, nullptr);
     od_clear_keybuffer();
     tODInputEvent ev;
-    const long long start = keys_now_ms();
+    const long long start = clock_now_ms();
     EXPECT_FALSE(od_get_input(&ev, 30, GETIN_NORMAL));
-    EXPECT_GE(keys_now_ms() - start, 30);
+    EXPECT_GE(clock_now_ms() - start, 30);
 
     input_feed_for_test(false, "\x1b", 1);
     ASSERT_TRUE(od_get_input(&ev, 5000, GETIN_NORMAL));

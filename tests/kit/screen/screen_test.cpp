@@ -25,9 +25,7 @@ class Screen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        od_control.user_ansi = true;
-        od_control.user_avatar = false;
-        od_control.user_attribute = 2;
+        output_configure(ENCODE_ANSI, true);
         od_control.od_error = ERR_NONE;
         encode_set_sink([](const void *, size_t) {});
         encode_start(ENCODE_ANSI);
@@ -172,7 +170,7 @@ TEST_F(Screen, CursorOutsideTheScreenIsIgnoredAndStatusRowsAreOffLimits)
 
 TEST_F(Screen, PlainCallerGetsNoCursorOrColourLocallyEither)
 {
-    od_control.user_ansi = false;
+    output_configure(ENCODE_PLAIN, true);
     od_set_cursor(4, 4);
     od_printf("A");
     od_set_color(14, 1);

@@ -1,0 +1,26 @@
+// Opening the door information files: for reading without waiting, and for
+// the write-back only into the very file that was read.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <sys/types.h>
+
+// The file a drop file was read from, as the descriptor that read it saw
+// it: the write-back goes only into that file.
+struct DropIdentity {
+    bool known;
+    dev_t device;
+    ino_t inode;
+    time_t written;   // last-written time
+};
+
+// Opens path for reading: a regular file only, and without waiting (a FIFO
+// in its place is neither waited on nor read).  *id gets the identity of
+// the file opened.  Null when it cannot be opened or is no regular file.
+FILE *drop_open_read(const char *path, DropIdentity *id);
+// Opens path for the write-back when it is still the file read (id): the
+// name is not followed when it is a symbolic link, nothing waits, and the
+// file opened must be a regular file of the same device and inode.  The
+// descriptor (write only), or -1 with *why saying what the name is now.
+int drop_open_write_back(const char *path, const DropIdentity &id, const char **why);

@@ -1,0 +1,6 @@
+// The reader of CHAIN.TXT.
+#pragma once
+
+// Fills the call values in od_control from the file at path and sets
+// od_info_type; false when the file cannot be read in full.
+bool dropfile_read_chain(const char *path);

@@ -1,0 +1,125 @@
+// The watch during output: a program that only writes still has its end of
+// the call seen within 100 ms of the monotonic clock (the caller hanging up,
+// the time running out), its output from then on is dropped, and the end
+// runs at the program's next wait, not inside the output call.  The caller
+// is a real pty; the clock is the test's, moved 10 ms per output call.
+#include "kit/call/call_loop.h"
+#include "kit/call/call_watch.h"
+#include "kit/board/dropfile.h"
+#include "kit/line/clock.h"
+#include "kit/line/line.h"
+#include "kit/odkit.h"
+#include "kit/screen/encode.h"
+#include "kit/screen/key_queue.h"
+#include "kit/screen/keys.h"
+#include "kit/screen/output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr long long STEP_MS = 10;
+constexpr long long SEEN_WITHIN_MS = 100;
+
+long long fake_ms;
+long long fake_monotonic() { return fake_ms; }
+
+std::string sent;
+void capture(const void *data, size_t length) { sent.append(static_cast<const char *>(data), length); }
+
+int master = -1;
+
+// A remote call on a pty with one minute left, its watch started.
+void begin_call()
+{
+    char name[128];
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);   // the line opens its own
+    setenv("DOOR_SERIAL", name, 1);
+    memset(&od_control, 0, sizeof od_control);
+    od_control.baud = 38400;
+    output_configure(ENCODE_ANSI, false);
+    od_control.user_timelimit = 1;
+    od_control.od_inactivity = 0;
+    od_control.od_info_type = DROPFILE_NONE;
+    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
+    fake_ms = 1000000;
+    clock_set_for_test(fake_monotonic, nullptr);
+    call_start.start_ms = fake_ms;
+    sent.clear();
+    encode_set_sink(nullptr);
+    encode_flush();
+    encode_set_sink(capture);   // the caller's bytes are counted here, not on the line
+    input_queue_clear();
+    call_loop_set_hooks();
+    call_loop_start(false);
+}
+
+void end_test_call()
+{
+    call_watch_stop();
+    output_set_watch(nullptr);
+    line_set_watch(nullptr);
+    input_queue_set_filter(nullptr);
+    clock_set_for_test(nullptr, nullptr);
+    encode_set_sink(nullptr);
+    line_close();
+    if (master >= 0) close(master);
+    master = -1;
+    unsetenv("DOOR_SERIAL");
+}
+
+struct Case {
+    const char *name;
+    void (*trigger)(void);
+    CallEnd end;
+    int errorlevel;
+};
+
+TEST(OutputWatch, EndDuringOutputIsSeenWithinAPassAndRunsAtTheNextWait)
+{
+    const Case cases[] = {
+        {"caller hangs up", [] { close(master); master = -1; }, END_CARRIER, 1},
+        {"time runs out", [] { fake_ms += 60 * 1000; }, END_TIME, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_call();
+        long long triggered_ms = -1, seen_ms = -1;
+        int written_before_seen = 0;
+        for (int step = 0; step < 100; step++) {
+            if (step == 20) {
+                c.trigger();
+                triggered_ms = fake_ms;
+            }
+            od_disp_str("x");
+            if (seen_ms < 0 && call_watch_due() != END_NONE) seen_ms = fake_ms;
+            if (seen_ms < 0) written_before_seen++;
+            fake_ms += STEP_MS;
+        }
+        ASSERT_GE(seen_ms, 0) << "the end was never seen during output";
+        EXPECT_LE(seen_ms - triggered_ms, SEEN_WITHIN_MS);
+        EXPECT_EQ(call_watch_due(), c.end);
+        od_flush_output();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 'x'), written_before_seen) << "output after the end was sent";
+        // The program's next wait ends the call with the end's errorlevel.
+        EXPECT_EXIT(
+            {
+                tODInputEvent event;
+                od_get_input(&event, 0, GETIN_NORMAL);
+                exit(99);
+            },
+            ::testing::ExitedWithCode(c.errorlevel), "");
+        end_test_call();
+    }
+}
+
+}  // namespace
