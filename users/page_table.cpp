@@ -58,6 +58,9 @@ void Format_User_Row(char *row)
     // "%c%-18s%c%5ld %5u %7ld %7ld %5u", written field by field.  Wide
     // enough for every number at its widest.
     constexpr size_t ROW_WORK_SIZE = 128;
+    constexpr size_t INT32_TEXT = 11, UINT16_TEXT = 5;   // "-2147483648", "65535"
+    static_assert(ROW_WORK_SIZE > 1 + NAME_COLUMN_WIDTH + 1 + 3 * INT32_TEXT + 2 * UINT16_TEXT + 4,
+                  "the widest row and its terminator fit");
     char work[ROW_WORK_SIZE];
     size_t n = 0;
     work[n++] = My_Users.NoCalls == 1 ? '+' : ' ';
