@@ -6,7 +6,6 @@
 #include "users/gb_text.h"
 #include "users/users_bbs.h"
 
-#include <cstdio>
 #include <cstring>
 
 int16_t Disp_Row_Start = 3;
@@ -30,6 +29,24 @@ static bool selected_exists;
 
 /* ==== Row text ==== */
 
+// Writes value right-aligned in width columns (as printf's "%5ld" does: a
+// number wider than its column is written whole); returns its length.
+static size_t Put_Number(char *out, int32_t value, size_t width)
+{
+    char digits[11];
+    size_t count = 0;
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0) digits[count++] = '-';
+    size_t n = 0;
+    for (; n + count < width; n++) out[n] = ' ';
+    while (count > 0) out[n++] = digits[--count];
+    return n;
+}
+
 void Format_User_Row(char *row)
 {
     // The name column is 18 wide: a longer name is cut there, so that every
@@ -37,19 +54,32 @@ void Format_User_Row(char *row)
     // Users choose their names: control bytes in one are shown as '?'.
     char full_name[sizeof My_Users.Name];
     safe_text_copy(full_name, sizeof full_name, (const char *)My_Users.Name);
-    char name[NAME_COLUMN_WIDTH + 1];
     size_t name_length = Cut_Gb_Text(full_name, NAME_COLUMN_WIDTH);
-    memcpy(name, full_name, name_length);
-    name[name_length] = 0;
-    // Wide enough for every number at its widest.
+    // "%c%-18s%c%5ld %5u %7ld %7ld %5u", written field by field.  Wide
+    // enough for every number at its widest.
     constexpr size_t ROW_WORK_SIZE = 128;
+    constexpr size_t INT32_TEXT = 11, UINT16_TEXT = 5;   // "-2147483648", "65535"
+    static_assert(ROW_WORK_SIZE > 1 + NAME_COLUMN_WIDTH + 1 + 3 * INT32_TEXT + 2 * UINT16_TEXT + 4,
+                  "the widest row and its terminator fit");
     char work[ROW_WORK_SIZE];
-    snprintf(work, sizeof work, "%c%-18s%c%5ld %5u %7ld %7ld %5u",
-             My_Users.NoCalls == 1 ? '+' : ' ', name,
-             My_Users.Sex == 2 ? '*' : ' ', (long)My_Users.NoCalls,
-             (unsigned)My_Users.MsgsPosted, (long)My_Users.UploadsK,
-             (long)My_Users.Credit, (unsigned)My_Users.Security);
-    size_t length = Cut_Gb_Text(work, ROW_TEXT_MAX);
+    size_t n = 0;
+    work[n++] = My_Users.NoCalls == 1 ? '+' : ' ';
+    memcpy(work + n, full_name, name_length);
+    memset(work + n + name_length, ' ', NAME_COLUMN_WIDTH - name_length);
+    n += NAME_COLUMN_WIDTH;
+    work[n++] = My_Users.Sex == 2 ? '*' : ' ';
+    n += Put_Number(work + n, My_Users.NoCalls, 5);
+    work[n++] = ' ';
+    n += Put_Number(work + n, My_Users.MsgsPosted, 5);
+    work[n++] = ' ';
+    n += Put_Number(work + n, My_Users.UploadsK, 7);
+    work[n++] = ' ';
+    n += Put_Number(work + n, My_Users.Credit, 7);
+    work[n++] = ' ';
+    n += Put_Number(work + n, My_Users.Security, 5);
+    work[n] = 0;
+    // Only numbers wider than their columns make the row longer than 55.
+    size_t length = n <= (size_t)ROW_TEXT_MAX ? n : Cut_Gb_Text(work, ROW_TEXT_MAX);
     memcpy(row, work, length);
     row[length] = 0;
 }
@@ -59,15 +89,20 @@ bool Is_End_Marker(int16_t row)
     return row >= 0 && row < PAGE_ROWS && strcmp(All_Disp[row], End_Marker) == 0;
 }
 
-// Reads rows from where ufp stands into All_Disp from row first on (the rows
-// before it are already filled) and puts filler into every row that the file
-// could not fill.
-static void load_rows(int16_t first, const char *filler)
+// The records of the page shown, read with one read of the bytes they
+// take in the file.
+static USERSrecord Page_Records[PAGE_ROWS];
+
+// Fills All_Disp from the first records of Page_Records: a row for each
+// of them, filler in every row behind.  My_Users is left holding the last
+// record (name converted), as reading the records one by one left it.
+static void fill_rows(int16_t records, const char *filler)
 {
-    int16_t row = first;
-    while (row < All_Row && Read_Next_User()) {
+    int16_t row = 0;
+    for (; row < records; row++) {
+        memcpy(&My_Users, &Page_Records[row], sizeof My_Users);
+        Convert_User_Name();
         Format_User_Row(All_Disp[row]);
-        row++;
     }
     for (; row < All_Row; row++) {
         memcpy(All_Disp[row], filler, strlen(filler) + 1);
@@ -79,12 +114,12 @@ static void load_rows(int16_t first, const char *filler)
 int16_t Next_P(void)
 {
     int32_t pos = User_Record_Pos((Cur_User_P + 1) * All_Row);
-    // Trying to read the page's first record tells whether a whole record
-    // stands there, without measuring the file.
-    if (pos < 0 || !Read_User_At(pos)) return 0;
-    Convert_User_Name();
-    Format_User_Row(All_Disp[0]);
-    load_rows(1, End_Marker);
+    if (pos < 0) return 0;
+    // A page that does not start with a whole record is no page: nothing
+    // changes.
+    const int16_t records = Read_User_Records(pos, Page_Records, PAGE_ROWS);
+    if (records == 0) return 0;
+    fill_rows(records, End_Marker);
     Cur_User_P++;
     Cur_NO = 0;
     return 1;
@@ -94,8 +129,8 @@ int16_t Pront_P(void)
 {
     if (Cur_User_P <= 0) return 0;
     Cur_User_P--;
-    Seek_User_File(User_Record_Pos(Cur_User_P * All_Row));
-    load_rows(0, Blank_Row);
+    const int32_t pos = User_Record_Pos(Cur_User_P * All_Row);
+    fill_rows(Read_User_Records(pos, Page_Records, PAGE_ROWS), Blank_Row);
     Cur_NO = 0;
     return 1;
 }
@@ -124,13 +159,25 @@ int16_t Last_P(void)
 
 /* ==== Drawing ==== */
 
-// Every line is padded to the widest row text (55 bytes, to column 59), so
-// a shorter row, an end marker or a blank row covers all of what an earlier
-// page drew there.
+// The displayed line: the row number right-aligned in two columns, two
+// blanks and the row text ("%2d  %-55s").  Every line is padded to the
+// widest row text (55 bytes, to column 59), so a shorter row, an end marker
+// or a blank row covers all of what an earlier page drew there.
+constexpr size_t ROW_NUMBER_WIDTH = 4;   // " 0  " to "17  "
+static_assert(PAGE_ROWS <= 100, "row numbers have two digits");
+
 static void draw_row(int16_t row)
 {
+    char line[ROW_NUMBER_WIDTH + ROW_TEXT_SIZE];
+    line[0] = row >= 10 ? (char)('0' + row / 10) : ' ';
+    line[1] = (char)('0' + row % 10);
+    line[2] = line[3] = ' ';
+    const size_t length = strnlen(All_Disp[row], ROW_TEXT_MAX);
+    memcpy(line + ROW_NUMBER_WIDTH, All_Disp[row], length);
+    memset(line + ROW_NUMBER_WIDTH + length, ' ', ROW_TEXT_MAX - length);
+    line[ROW_NUMBER_WIDTH + ROW_TEXT_MAX] = 0;
     od_set_cursor(Disp_Row_Start + row, Disp_Col);
-    od_printf("%2d  %-*s", row, (int)ROW_TEXT_MAX, All_Disp[row]);
+    od_disp_str(line);
 }
 
 void Out_All_Disp(void)

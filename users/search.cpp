@@ -10,9 +10,7 @@
 
 #include "users/users_bbs.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 constexpr size_t FOLDED_NAME_SIZE = 36;   // a name of 35 bytes and its end
 // Records per block: 254 KiB.  Fewer, larger reads cost less than a copy
@@ -54,28 +52,12 @@ static int name_matches(const uint8_t *stored, const char *dp, size_t dp_len)
     return 0;
 }
 
-// Reads up to length bytes at pos; returns the bytes read (fewer only at
-// the end of the file) or -1 on an error.
-static ssize_t read_block(int fd, int32_t pos, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = pread(fd, Search_Block + done, length - done, (off_t)pos + (off_t)done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += (size_t)n;
-    }
-    return (ssize_t)done;
-}
-
 int32_t Scan_User_Records(int32_t pos, User_Record_Visitor visit, void *context)
 {
     if (!ufp || pos < 0) return -1;
-    int fd = fileno(ufp);
     constexpr int32_t LAST_POS = INT32_MAX - USERS_RECORD_SIZE;
     while (pos <= LAST_POS) {
-        ssize_t got = read_block(fd, pos, sizeof Search_Block);
+        long got = Read_User_Bytes(pos, Search_Block, sizeof Search_Block);
         if (got < USERS_RECORD_SIZE) return -1;
         size_t records = (size_t)got / USERS_RECORD_SIZE;
         size_t in_range = (size_t)(LAST_POS - pos) / USERS_RECORD_SIZE + 1;

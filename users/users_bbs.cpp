@@ -40,9 +40,9 @@ FILE *ufp;
 // The path ufp was opened on, to find out whether the board replaced the file.
 static char users_native_path[USERS_PATH_MAX];
 
-// A larger stream buffer than stdio's default, so that a page of 18 records
-// (18 KiB) comes in one read.  The search reads the file in blocks of its
-// own.
+// A larger stream buffer than stdio's default for the records read
+// through the stream.  A page and the search read the file past the stream
+// (Read_User_Bytes).
 constexpr size_t USERS_STREAM_BUFFER = 64 * 1024;
 static char users_stream_buffer[USERS_STREAM_BUFFER];
 
@@ -144,6 +144,31 @@ int Read_Next_User(void)
     if (!ufp || !read_whole_record()) return 0;
     Convert_User_Name();
     return 1;
+}
+
+long Read_User_Bytes(int32_t pos, void *buffer, size_t length)
+{
+    if (!ufp || pos < 0 || fflush(ufp) != 0) return -1;
+    const int fd = fileno(ufp);
+    size_t done = 0;
+    // One read as a rule; a read cut short before the end of the file (a
+    // signal, some network file systems) is carried on.
+    while (done < length) {
+        ssize_t n = pread(fd, (char *)buffer + done, length - done, (off_t)pos + (off_t)done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += (size_t)n;
+    }
+    return (long)done;
+}
+
+int16_t Read_User_Records(int32_t pos, USERSrecord *records, int16_t count)
+{
+    if (count <= 0) return 0;
+    const long got = Read_User_Bytes(pos, records, (size_t)count * sizeof(USERSrecord));
+    if (got <= 0) return 0;
+    return (int16_t)(got / (long)sizeof(USERSrecord));
 }
 
 int User_Record_Holds(int32_t pos, const char *name)

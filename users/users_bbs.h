@@ -133,3 +133,13 @@ extern User_File_Sync_Function User_File_Sync;
 // Reads the next record from where ufp stands into My_Users and converts the
 // name.  Returns 1 for a whole record, 0 at the end of the file.
 int Read_Next_User(void);
+// Reads up to length bytes of the file as it is now on disk at byte
+// position pos into buffer, past the stream and its buffer (what was
+// written through ufp is in the file first).  Returns the bytes read, fewer
+// only at the end of the file, or -1 on an error.
+long Read_User_Bytes(int32_t pos, void *buffer, size_t length);
+// Reads up to count records from byte position pos into records with one
+// read of the bytes they take (names as stored).  Returns the number of
+// whole records read: fewer at the end of the file (a trailing fragment is
+// no record), 0 also when the file cannot be read there.
+int16_t Read_User_Records(int32_t pos, USERSrecord *records, int16_t count);

@@ -6,6 +6,7 @@
 // not follow is shown as "?", as the local drawer shows it.
 #include "kit/screen/caller_charset.h"
 
+#include "kit/screen/cell_utf8.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
 
@@ -40,7 +41,7 @@ void text_byte(unsigned char b, std::string &out)
         conv.lead = 0;
         if (charset_is_gb_trail(b)) {
             char cell[CHARSET_CELL_UTF8_MAX];
-            const size_t n = charset_gb_cell_utf8(lead, b, cell);
+            const size_t n = cell_utf8(lead, b, cell);
             if (n > 0) out.append(cell, n);
             else out.append("??");
             return;
@@ -140,10 +141,35 @@ void caller_charset_reset(void)
     conv = Converter();
 }
 
+// The bytes that text passes as they are: ASCII that starts no code, in
+// ANSI ([0]) and in AVATAR ([1]).
+struct PlainBytes {
+    bool of[2][256];
+    constexpr PlainBytes() : of()
+    {
+        for (int b = 0; b < 0x80; b++) {
+            of[0][b] = b != ESC;
+            of[1][b] = b != ESC && b != AVT_COMMAND && b != AVT_REPEAT;
+        }
+    }
+};
+static constexpr PlainBytes kPlain;
+
 void caller_convert(const unsigned char *data, size_t length, std::string &out)
 {
     const bool avatar = encode_mode() == ENCODE_AVATAR;
-    for (size_t i = 0; i < length; i++) convert_byte(data[i], avatar, out);
+    const bool *plain = kPlain.of[avatar ? 1 : 0];
+    for (size_t i = 0; i < length;) {
+        // A run of ASCII text goes out whole.
+        if (conv.state == TEXT && !conv.lead) {
+            size_t end = i;
+            while (end < length && plain[data[end]]) ++end;
+            out.append(reinterpret_cast<const char *>(data + i), end - i);
+            i = end;
+            if (i == length) break;
+        }
+        convert_byte(data[i++], avatar, out);
+    }
 }
 
 void caller_send(const void *data, size_t length)
@@ -152,8 +178,10 @@ void caller_send(const void *data, size_t length)
         line_write(data, length);
         return;
     }
-    std::string out;
-    out.reserve(length * 2);
+    // Kept, so that a frame allocates nothing, and never destroyed: the
+    // end of the call sends from an exit handler, after static objects.
+    static std::string &out = *new std::string;
+    out.clear();
     caller_convert(static_cast<const unsigned char *>(data), length, out);
     line_write(out.data(), out.size());
 }

@@ -7,7 +7,6 @@
 
 #include "kit/screen/screen.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,6 +52,56 @@ void append(const void *data, size_t length)
 
 void append_byte(uint8_t b) { append(&b, 1); }
 
+// Text fills the buffer to its last byte before it goes out, as it did
+// when text came one byte at a time; codes go out whole (append).
+// Returns false when the buffer filled and went to the sink before all of
+// text was in: the caller's terminal may then have been sent other output
+// meanwhile (the sink may run the kit's watch), and the rest of text
+// needs its cursor and colour checked again.
+bool append_text(const uint8_t *text, size_t length, size_t *taken)
+{
+    size_t room = sizeof buffer - used;
+    if (room == 0) {
+        encode_flush();
+        *taken = 0;
+        return false;
+    }
+    const size_t n = length < room ? length : room;
+    std::memcpy(buffer + used, text, n);
+    used += n;
+    *taken = n;
+    return n == length;
+}
+
+// Writes value in decimal into out (at most 11 bytes); returns its length.
+size_t put_decimal(int value, char *out)
+{
+    // Rows, columns, colours and moves: one or two digits.
+    if (value >= 0 && value < 100) {
+        if (value < 10) {
+            out[0] = static_cast<char>('0' + value);
+            return 1;
+        }
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return 2;
+    }
+    size_t n = 0;
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        out[n++] = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    while (count > 0) out[n++] = digits[--count];
+    return n;
+}
+
 // The cursor after n bytes of text written from the remote cursor.
 void advance(int n)
 {
@@ -70,7 +119,9 @@ void flush_run(void)
         const uint8_t code[3] = {AVT_REPEAT, run_byte, static_cast<uint8_t>(len)};
         append(code, sizeof code);
     } else {
-        for (int i = 0; i < len; ++i) append_byte(run_byte);
+        const uint8_t bytes[AVT_MIN_REPEAT] = {run_byte, run_byte, run_byte, run_byte};
+        for (size_t done = 0, n = 0; done < static_cast<size_t>(len); done += n)
+            append_text(bytes + done, static_cast<size_t>(len) - done, &n);
     }
     advance(len);
 }
@@ -88,9 +139,14 @@ size_t relative_move(int row, int col, char *out)
             for (int i = 0; i < -d; ++i) out[i] = '\b';
             return static_cast<size_t>(-d);
         }
-        if (d > 0 && mode == ENCODE_ANSI)
-            return static_cast<size_t>(d == 1 ? std::snprintf(out, ENCODE_CUP_MAX, "%c[C", ESC)
-                                              : std::snprintf(out, ENCODE_CUP_MAX, "%c[%dC", ESC, d));
+        if (d > 0 && mode == ENCODE_ANSI) {
+            size_t n = 0;
+            out[n++] = ESC;
+            out[n++] = '[';
+            if (d > 1) n += put_decimal(d, out + n);
+            out[n++] = 'C';
+            return n;
+        }
         if (d > 0 && d <= 2 && mode == ENCODE_AVATAR) {
             for (int i = 0; i < d; ++i) {
                 out[2 * i] = static_cast<char>(AVT_COMMAND);
@@ -148,15 +204,52 @@ void set_attr(uint8_t attr)
     remote_attr = attr;
 }
 
-// Sends the whole window again from the local screen.
+// Sends the whole window again from the local screen, each row in runs of
+// one attribute.
 void repaint_window(void)
 {
     repaint_pending = false;
-    for (int row = SCREEN_WINDOW_TOP; row <= SCREEN_WINDOW_BOTTOM; ++row)
-        for (int col = 1; col <= SCREEN_COLS; ++col) {
-            const ODCell &c = screen_cell(row, col);
-            encode_put(row, col, c.attr, c.ch);
+    for (int row = SCREEN_WINDOW_TOP; row <= SCREEN_WINDOW_BOTTOM; ++row) {
+        const ODCell *cells = screen_row_cells(row);
+        uint8_t text[SCREEN_COLS];
+        for (int col = 0; col < SCREEN_COLS;) {
+            const uint8_t attr = cells[col].attr;
+            int end = col;
+            for (; end < SCREEN_COLS && cells[end].attr == attr; ++end) text[end] = cells[end].ch;
+            encode_put_run(row, col + 1, attr, text + col, static_cast<size_t>(end - col));
+            col = end;
         }
+    }
+}
+
+// AVATAR text: a run of the same byte in one attribute is held back (it
+// may go on in the next call) and goes out as one ^Y code when it is long
+// enough.
+void put_avatar_run(int row, int col, uint8_t attr, const uint8_t *bytes, size_t length)
+{
+    for (size_t i = 0; i < length;) {
+        const uint8_t b = bytes[i];
+        size_t end = i + 1;
+        while (end < length && bytes[end] == b) ++end;
+        const int at = col + static_cast<int>(i);
+        if (run_len > 0 && b == run_byte && attr == run_attr && row == run_row && at == run_col + run_len) {
+            const size_t more = end - i < static_cast<size_t>(AVT_MAX_REPEAT - run_len)
+                                    ? end - i : static_cast<size_t>(AVT_MAX_REPEAT - run_len);
+            run_len += static_cast<int>(more);
+            i += more;
+            if (i == end) continue;
+        }
+        flush_run();
+        move_to(row, col + static_cast<int>(i));
+        set_attr(attr);
+        const size_t held = end - i < static_cast<size_t>(AVT_MAX_REPEAT) ? end - i : static_cast<size_t>(AVT_MAX_REPEAT);
+        run_byte = b;
+        run_attr = attr;
+        run_row = row;
+        run_col = col + static_cast<int>(i);
+        run_len = static_cast<int>(held);
+        i += held;
+    }
 }
 
 }  // namespace
@@ -175,30 +268,31 @@ void encode_start(EncodeMode new_mode)
 
 EncodeMode encode_mode(void) { return mode; }
 
-void encode_put(int row, int col, uint8_t attr, uint8_t byte)
+void encode_put(int row, int col, uint8_t attr, uint8_t byte) { encode_put_run(row, col, attr, &byte, 1); }
+
+void encode_put_run(int row, int col, uint8_t attr, const uint8_t *bytes, size_t length)
 {
+    if (length == 0) return;
+    size_t taken;
     if (mode == ENCODE_PLAIN) {
-        append_byte(byte);
+        for (size_t done = 0; done < length; done += taken) append_text(bytes + done, length - done, &taken);
         return;
     }
     if (repaint_pending && row >= SCREEN_WINDOW_TOP && row <= SCREEN_WINDOW_BOTTOM) return;
-    if (run_len > 0 && byte == run_byte && attr == run_attr && row == run_row &&
-        col == run_col + run_len && run_len < AVT_MAX_REPEAT) {
-        ++run_len;
+    if (mode == ENCODE_AVATAR) {
+        put_avatar_run(row, col, attr, bytes, length);
         return;
     }
     flush_run();
-    move_to(row, col);
-    set_attr(attr);
-    if (mode == ENCODE_AVATAR) {
-        run_byte = byte;
-        run_attr = attr;
-        run_row = row;
-        run_col = col;
-        run_len = 1;
-    } else {
-        append_byte(byte);
-        advance(1);
+    // One cursor move and one colour change for the run; they are checked
+    // again only when the buffer went out in between.
+    for (size_t done = 0;; ) {
+        move_to(row, col + static_cast<int>(done));
+        set_attr(attr);
+        const bool whole = append_text(bytes + done, length - done, &taken);
+        advance(static_cast<int>(taken));
+        done += taken;
+        if (whole) return;
     }
 }
 
@@ -220,9 +314,8 @@ void encode_clear(uint8_t attr)
     if (mode == ENCODE_ANSI) {
         // The erase fills with the current background, so set it first.
         set_attr(attr);
-        char code[8];
-        int n = std::snprintf(code, sizeof code, "%c[2J%c[H", ESC, ESC);
-        append(code, static_cast<size_t>(n));
+        const char code[] = {ESC, '[', '2', 'J', ESC, '[', 'H'};
+        append(code, sizeof code);
         remote_row = remote_col = 1;
         return;
     }
@@ -262,9 +355,8 @@ void encode_end_screen(void)
 {
     flush_run();
     if (mode == ENCODE_ANSI) {
-        char code[8];
-        int n = std::snprintf(code, sizeof code, "%c[0m", ESC);
-        append(code, static_cast<size_t>(n));
+        const char code[] = {ESC, '[', '0', 'm'};
+        append(code, sizeof code);
         remote_attr = 7;
     } else if (mode == ENCODE_AVATAR) {
         set_attr(7);
@@ -325,7 +417,7 @@ size_t encode_sgr(int from_attr, uint8_t to_attr, bool bright_90, char *out)
     out[len++] = '[';
     for (int i = 0; i < n; ++i) {
         if (i > 0) out[len++] = ';';
-        len += static_cast<size_t>(std::snprintf(out + len, ENCODE_SGR_MAX - len, "%d", parts[i]));
+        len += put_decimal(parts[i], out + len);
     }
     out[len++] = 'm';
     return len;
@@ -333,10 +425,14 @@ size_t encode_sgr(int from_attr, uint8_t to_attr, bool bright_90, char *out)
 
 size_t encode_cup(int row, int col, char *out)
 {
-    int n;
-    if (row == 1 && col == 1) n = std::snprintf(out, ENCODE_CUP_MAX, "%c[H", ESC);
-    else if (col == 1) n = std::snprintf(out, ENCODE_CUP_MAX, "%c[%dH", ESC, row);
-    else if (row == 1) n = std::snprintf(out, ENCODE_CUP_MAX, "%c[;%dH", ESC, col);
-    else n = std::snprintf(out, ENCODE_CUP_MAX, "%c[%d;%dH", ESC, row, col);
-    return static_cast<size_t>(n);
+    size_t n = 0;
+    out[n++] = ESC;
+    out[n++] = '[';
+    if (row != 1) n += put_decimal(row, out + n);
+    if (col != 1) {
+        out[n++] = ';';
+        n += put_decimal(col, out + n);
+    }
+    out[n++] = 'H';
+    return n;
 }

@@ -32,6 +32,10 @@ EncodeMode encode_mode(void);
 
 // The local screen stored byte in attr at row, col: send it there.
 void encode_put(int row, int col, uint8_t attr, uint8_t byte);
+// The local screen stored length bytes in attr from row, col on, all on
+// that row: the same as encode_put for each, with one cursor move and one
+// colour change for them all.
+void encode_put_run(int row, int col, uint8_t attr, const uint8_t *bytes, size_t length);
 // Sends one byte as it is (plain-mode text and control bytes, BEL).
 void encode_raw(uint8_t byte);
 // Sends the clear-screen code; the cleared screen shows attr and the

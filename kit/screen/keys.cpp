@@ -8,6 +8,7 @@
 #include "kit/line/clock.h"
 
 #include <cstring>
+#include <string>
 
 /* ==== Sequence table ==== */
 
@@ -19,6 +20,11 @@ struct KeySequence {
     const char *bytes;
     uint8_t code;
     unsigned sides;
+    size_t length;   // of bytes, counted once when the table is built
+    constexpr KeySequence(const char *b, uint8_t c, unsigned s)
+        : bytes(b), code(c), sides(s), length(std::char_traits<char>::length(b))
+    {
+    }
 };
 
 // Sequences as ANSI, VT100 application mode, xterm, PuTTY, the Linux console
@@ -152,10 +158,10 @@ static Match match_sequence(KeySide side, const unsigned char *s, size_t n)
     const unsigned side_bit = side == KEY_SIDE_LOCAL ? SIDE_LOCAL : SIDE_REMOTE;
     Match m = {MATCH_NONE, -1};
     for (const KeySequence &k : key_sequences) {
-        if (!(k.sides & side_bit)) continue;
-        const size_t len = strlen(k.bytes);
-        if (len < n || memcmp(k.bytes, s, n) != 0) continue;
-        if (len == n) m.code = k.code;
+        if (!(k.sides & side_bit) || k.length < n) continue;
+        // The newest byte first: it turns most sequences away at once.
+        if (n > 0 && (k.bytes[n - 1] != (char)s[n - 1] || memcmp(k.bytes, s, n - 1) != 0)) continue;
+        if (k.length == n) m.code = k.code;
         else m.kind = MATCH_PARTIAL;
     }
     if (side == KEY_SIDE_LOCAL && n == 2 && m.code < 0) m.code = alt_code(s[1]);

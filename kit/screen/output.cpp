@@ -19,6 +19,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -54,36 +55,65 @@ bool graphics_or_error(void)
     return false;
 }
 
-void put_byte(uint8_t byte)
+// Text bytes from the cursor on, in runs that end at the end of a row: the
+// cells take each run at once, and the encoder gets it as one run.
+void put_run(const uint8_t *bytes, size_t length)
 {
-    if (byte == '\t') {
-        do put_byte(' ');
-        while ((screen_cursor_col() - 1) % TAB_WIDTH != 0);
-        return;
+    while (length > 0) {
+        const int row = screen_cursor_row(), col = screen_cursor_col();
+        const uint8_t attr = screen_attr();
+        uint8_t stored[SCREEN_COLS];
+        int result = 0;
+        const size_t taken = screen_put_run(bytes, length, stored, &result);
+        if (encode_mode() == ENCODE_PLAIN) {
+            // A plain terminal gets the text as it is, with the same
+            // stand-ins as the local screen for control bytes.
+            encode_put_run(row, col, attr, stored, taken);
+        } else {
+            // A run that filled the window's last cell scrolled the window:
+            // that cell has moved up, and the window redraw sends it.
+            const bool scrolled = result & SCREEN_PUT_SCROLLED;
+            encode_put_run(row, col, attr, stored, scrolled ? taken - 1 : taken);
+            if (scrolled) encode_window_scrolled();
+        }
+        bytes += taken;
+        length -= taken;
     }
-    const int row = screen_cursor_row(), col = screen_cursor_col();
+}
+
+// CR, LF, BS and BEL: they move the cursor (or ring) and store nothing.
+void put_control(uint8_t byte)
+{
     const int result = screen_put(byte);
     if (encode_mode() == ENCODE_PLAIN) {
-        // A plain terminal gets the text as it is, with the same stand-in
-        // as the local screen for control bytes.
-        const uint8_t shown = (result & SCREEN_PUT_STORED) ? screen_cell(row, col).ch : byte;
-        encode_raw(shown);
+        encode_raw(byte);
         return;
     }
     if (result & SCREEN_PUT_SCROLLED) encode_window_scrolled();
-    if (result & SCREEN_PUT_STORED) {
-        const ODCell &c = screen_cell(row, col);
-        // After a scroll the cell has moved up; the window redraw sends it.
-        if (!(result & SCREEN_PUT_SCROLLED)) encode_put(row, col, c.attr, c.ch);
-    } else if (byte == 7) {
-        encode_raw(byte);
-    }
+    if (byte == 7) encode_raw(byte);
+}
+
+// The bytes that are not text to store: a tab is blanks to the next
+// multiple of 8 columns, which never runs past column 80.
+const char kNotText[] = "\t\r\n\b\a";
+const uint8_t kTabBlanks[TAB_WIDTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+void put_byte(uint8_t byte)
+{
+    if (byte == '\t') put_run(kTabBlanks, TAB_WIDTH - static_cast<size_t>((screen_cursor_col() - 1) % TAB_WIDTH));
+    else if (byte && std::strchr(kNotText, byte)) put_control(byte);
+    else put_run(&byte, 1);
 }
 
 void put_text(const char *text)
 {
     sync_mode();
-    for (const char *p = text; *p; ++p) put_byte(static_cast<uint8_t>(*p));
+    while (*text) {
+        const size_t run = std::strcspn(text, kNotText);
+        put_run(reinterpret_cast<const uint8_t *>(text), run);
+        text += run;
+        if (*text) put_byte(static_cast<uint8_t>(*text++));
+    }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // byte lands, how the cursor moves, when the window scrolls.
 #include "kit/screen/screen.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 ODCell cells[SCREEN_ROWS][SCREEN_COLS];
 bool changed[SCREEN_ROWS][SCREEN_COLS];
+bool row_changed[SCREEN_ROWS];   // some cell of the row changed
 int cursor_row = 1;
 int cursor_col = 1;
 uint8_t current_attr = SCREEN_DEFAULT_ATTR;
@@ -21,6 +23,7 @@ void set_cell(int row, int col, uint8_t ch, uint8_t attr)
     c.ch = ch;
     c.attr = attr;
     changed[row - 1][col - 1] = true;
+    row_changed[row - 1] = true;
 }
 
 void blank_row(int row, uint8_t attr)
@@ -50,6 +53,34 @@ bool line_feed(void)
     return false;
 }
 
+// The byte a cell stores for each byte written: a control byte would be a
+// command to the terminals that show the cell (0x80 to 0x9F on an 8-bit
+// terminal, 0x9B its CSI), so it is stored as a visible stand-in; so are
+// 0xA0 and 0xFF, which are part of no GB2312 character.
+struct StoredBytes {
+    uint8_t of[256];
+    constexpr StoredBytes() : of()
+    {
+        for (int b = 0; b < 256; ++b)
+            of[b] = (b < 32 || b == 127 || (b >= 0x80 && b <= 0xA0) || b == 0xFF) ? '?' : static_cast<uint8_t>(b);
+    }
+};
+constexpr StoredBytes kStored;
+
+// Moves the cursor on by n columns after text, wrapping after column 80
+// as the PC screen does (and scrolling on the window's last row); returns
+// the SCREEN_PUT_... bits.
+int advance_cursor(int n)
+{
+    int result = SCREEN_PUT_STORED;
+    cursor_col += n;
+    if (cursor_col > SCREEN_COLS) {
+        cursor_col = 1;
+        if (line_feed()) result |= SCREEN_PUT_SCROLLED;
+    }
+    return result;
+}
+
 }  // namespace
 
 void screen_reset(void)
@@ -59,6 +90,7 @@ void screen_reset(void)
             cells[row - 1][col - 1] = ODCell{' ', SCREEN_DEFAULT_ATTR};
             changed[row - 1][col - 1] = true;
         }
+    for (bool &r : row_changed) r = true;
     cursor_row = cursor_col = 1;
     current_attr = SCREEN_DEFAULT_ATTR;
 }
@@ -92,20 +124,34 @@ int screen_put(uint8_t byte)
     case 7: return 0;
     default: break;
     }
-    // A control byte would be a command to the terminals that show this
-    // cell (0x80 to 0x9F on an 8-bit terminal, 0x9B its CSI), so it is
-    // stored as a visible stand-in; so are 0xA0 and 0xFF, which are part of
-    // no GB2312 character.
-    if (byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0xA0) || byte == 0xFF) byte = '?';
-    set_cell(cursor_row, cursor_col, byte, current_attr);
-    int result = SCREEN_PUT_STORED;
-    // Like the PC screen, writing the last column moves the cursor to the
-    // next row at once (scrolling on the window's last row).
-    if (++cursor_col > SCREEN_COLS) {
-        cursor_col = 1;
-        if (line_feed()) result |= SCREEN_PUT_SCROLLED;
+    set_cell(cursor_row, cursor_col, kStored.of[byte], current_attr);
+    return advance_cursor(1);
+}
+
+size_t screen_put_run(const uint8_t *bytes, size_t length, uint8_t *stored, int *result)
+{
+    const size_t room = static_cast<size_t>(SCREEN_COLS - cursor_col + 1);
+    const size_t n = length < room ? length : room;
+    // A cell compared and written as one 16-bit word: byte, then attribute.
+    static_assert(sizeof(ODCell) == 2 && offsetof(ODCell, attr) == 1);
+    const uint16_t attr_bits = static_cast<uint16_t>(current_attr << 8);
+    ODCell *cell = &cells[cursor_row - 1][cursor_col - 1];
+    bool *mark = &changed[cursor_row - 1][cursor_col - 1];
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = kStored.of[bytes[i]];
+        stored[i] = b;
+        const uint16_t want = static_cast<uint16_t>(b | attr_bits);
+        uint16_t have;
+        std::memcpy(&have, &cell[i], sizeof have);
+        if (have == want) continue;
+        std::memcpy(&cell[i], &want, sizeof want);
+        mark[i] = true;
+        any = true;
     }
-    return result;
+    if (any) row_changed[cursor_row - 1] = true;
+    *result = n > 0 ? advance_cursor(static_cast<int>(n)) : 0;
+    return n;
 }
 
 void screen_write_cells(int row, int col, const char *bytes, size_t length, uint8_t attr)
@@ -122,6 +168,8 @@ const ODCell &screen_cell(int row, int col)
 {
     return cells[clamp(row, 1, SCREEN_ROWS) - 1][clamp(col, 1, SCREEN_COLS) - 1];
 }
+
+const ODCell *screen_row_cells(int row) { return cells[clamp(row, 1, SCREEN_ROWS) - 1]; }
 
 void screen_save(ScreenSnapshot *snapshot)
 {
@@ -148,13 +196,22 @@ bool screen_changed(int row, int col)
     return changed[clamp(row, 1, SCREEN_ROWS) - 1][clamp(col, 1, SCREEN_COLS) - 1];
 }
 
+bool screen_row_changed(int row) { return row_changed[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
+const bool *screen_row_changes(int row) { return changed[clamp(row, 1, SCREEN_ROWS) - 1]; }
+
 void screen_mark_all_changed(void)
 {
     for (auto &row : changed)
         for (bool &c : row) c = true;
+    for (bool &r : row_changed) r = true;
 }
 
-void screen_clear_changes(void) { std::memset(changed, 0, sizeof changed); }
+void screen_clear_changes(void)
+{
+    std::memset(changed, 0, sizeof changed);
+    std::memset(row_changed, 0, sizeof row_changed);
+}
 
 // The screen starts blank in the default attribute, before any kit call.
 static const bool screen_ready = (screen_reset(), true);

@@ -43,6 +43,14 @@ int screen_cursor_col(void);
 // 0xFF as '?') and the cursor moves on, wrapping after column 80 and
 // scrolling the window at its last row.  Returns SCREEN_PUT_... bits.
 int screen_put(uint8_t byte);
+// Writes a run of text bytes (none of CR, LF, BS, BEL) as screen_put writes
+// each, but only as far as the end of the cursor's row: the cells from the
+// cursor on take the bytes in the current attribute, stored gets the bytes
+// the cells now hold (the stand-ins in place of control bytes), and the
+// cursor moves on behind them, wrapping and scrolling as screen_put does.
+// Returns how many bytes it took (all of them when they fit the row) and
+// sets *result to the SCREEN_PUT_... bits.
+size_t screen_put_run(const uint8_t *bytes, size_t length, uint8_t *stored, int *result);
 
 // Writes bytes straight into cells of any row, without moving the cursor or
 // wrapping (for the status line).  Text past column 80 is dropped.
@@ -50,6 +58,8 @@ void screen_write_cells(int row, int col, const char *bytes, size_t length, uint
 
 // Read-only view of one cell, rows and columns from 1 (clamped).
 const ODCell &screen_cell(int row, int col);
+// The 80 cells of a row (clamped), for drawers that walk a row.
+const ODCell *screen_row_cells(int row);
 
 // The door's window (rows 1 to 23) with its cursor and attribute, kept
 // while the kit shows a screen of its own (the sysop's chat, the shell).
@@ -63,5 +73,8 @@ void screen_save(ScreenSnapshot *snapshot);
 // changed.  Rows 24 and 25 stay as they are.
 void screen_restore(const ScreenSnapshot *snapshot);
 bool screen_changed(int row, int col);
+// Whether any cell of the row changed, and the row's 80 changed marks.
+bool screen_row_changed(int row);
+const bool *screen_row_changes(int row);
 void screen_mark_all_changed(void);
 void screen_clear_changes(void);

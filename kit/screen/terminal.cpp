@@ -5,6 +5,7 @@
 
 #include "kit/line/charset.h"
 #include "kit/line/device_identity.h"
+#include "kit/screen/cell_utf8.h"
 #include "kit/screen/cursor_rest.h"
 #include "kit/screen/encode.h"
 #include "kit/line/line.h"
@@ -31,6 +32,7 @@ namespace {
 enum : uint8_t { ROLE_NONE = 0, ROLE_SINGLE, ROLE_LEAD, ROLE_TRAIL };
 
 uint8_t drawn_role[SCREEN_ROWS][SCREEN_COLS];
+bool roles_lost[SCREEN_ROWS];    // the row's roles are not known: draw it all
 int drawn_attr = -1;             // -1: unknown
 int drawn_row, drawn_col;        // 0: unknown (also after column 80)
 // How many of each row's first cells terminal_show_note wrote over: the
@@ -48,26 +50,28 @@ void move_cursor(int row, int col, std::string &out)
 
 void set_attr(uint8_t attr, std::string &out)
 {
+    if (drawn_attr == (attr & 0x7F)) return;   // the blink bit is not shown locally
     char code[ENCODE_SGR_MAX];
     size_t n = encode_sgr(drawn_attr, attr, true, code);
     out.append(code, n);
     drawn_attr = attr & 0x7F;   // the blink bit is not shown locally
 }
 
-// Draws the character of width cells (1 or 2) at row, col.
-void draw_glyph(TerminalCharset cs, int row, int col, int width, std::string &out)
+// Draws the character of width cells (1 or 2) at row, col; cells are the
+// row's.
+void draw_glyph(TerminalCharset cs, const ODCell *cells, int row, int col, int width, std::string &out)
 {
-    const ODCell &c = screen_cell(row, col);
+    const ODCell &c = cells[col - 1];
     move_cursor(row, col, out);
     set_attr(c.attr, out);
     if (width == 2) {
-        const uint8_t trail = screen_cell(row, col + 1).ch;
+        const uint8_t trail = cells[col].ch;
         if (cs == CHARSET_PASS) {
             out.push_back(static_cast<char>(c.ch));
             out.push_back(static_cast<char>(trail));
         } else {
             char utf8[CHARSET_CELL_UTF8_MAX];
-            size_t n = charset_gb_cell_utf8(c.ch, trail, utf8);
+            size_t n = cell_utf8(c.ch, trail, utf8);
             if (n > 0) out.append(utf8, n);
             else out.append("??");
         }
@@ -243,8 +247,10 @@ void terminal_restore(void)
 void terminal_flush(void)
 {
     if (!active || suspended) return;
-    std::string out;
-    out.reserve(4096);
+    // Kept, so that a frame allocates nothing, and never destroyed: the
+    // end of the call draws from an exit handler, after static objects.
+    static std::string &out = *new std::string;
+    out.clear();
     terminal_render(charset, out);
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
@@ -314,21 +320,24 @@ void terminal_fds(int *in, int *out)
 void terminal_render(TerminalCharset cs, std::string &out)
 {
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        // A row none of whose cells changed is drawn as it stands, unless
+        // the terminal forgot what it shows.
+        if (!roles_lost[row - 1] && !screen_row_changed(row)) continue;
+        roles_lost[row - 1] = false;
+        const ODCell *cells = screen_row_cells(row);
+        const bool *changed = screen_row_changes(row);
         uint8_t *roles = drawn_role[row - 1];
         for (int col = 1; col <= SCREEN_COLS;) {
-            const uint8_t ch = screen_cell(row, col).ch;
-            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) &&
-                              charset_is_gb_trail(screen_cell(row, col + 1).ch);
+            const uint8_t ch = cells[col - 1].ch;
+            const bool pair = col < SCREEN_COLS && charset_is_gb_lead(ch) && charset_is_gb_trail(cells[col].ch);
             if (pair) {
-                if (screen_changed(row, col) || screen_changed(row, col + 1) ||
-                    roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
-                    draw_glyph(cs, row, col, 2, out);
+                if (changed[col - 1] || changed[col] || roles[col - 1] != ROLE_LEAD || roles[col] != ROLE_TRAIL)
+                    draw_glyph(cs, cells, row, col, 2, out);
                 roles[col - 1] = ROLE_LEAD;
                 roles[col] = ROLE_TRAIL;
                 col += 2;
             } else {
-                if (screen_changed(row, col) || roles[col - 1] != ROLE_SINGLE)
-                    draw_glyph(cs, row, col, 1, out);
+                if (changed[col - 1] || roles[col - 1] != ROLE_SINGLE) draw_glyph(cs, cells, row, col, 1, out);
                 roles[col - 1] = ROLE_SINGLE;
                 col += 1;
             }
@@ -343,6 +352,7 @@ void terminal_render(TerminalCharset cs, std::string &out)
 void terminal_invalidate(void)
 {
     std::memset(drawn_role, ROLE_NONE, sizeof drawn_role);
+    std::memset(roles_lost, true, sizeof roles_lost);
     drawn_attr = -1;
     drawn_row = drawn_col = 0;
     std::memset(note_cols, 0, sizeof note_cols);

@@ -128,6 +128,52 @@ TEST_F(UserFile, TrailingFragmentIsNoRecord)
     EXPECT_EQ(Read_Next_User(), 0);
 }
 
+// A page's records in one read: whole records only, fewer where the file
+// ends, none behind its end; the bytes are the file's, names as stored.
+TEST_F(UserFile, RecordsOfAPageInOneRead)
+{
+    struct Case {
+        int users;
+        size_t tail;
+        int32_t first;   // record index
+        int16_t count;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {40, 0, 0, 18, 18},    {40, 0, 36, 18, 4},    {40, 500, 36, 18, 4},
+        {36, 1015, 18, 18, 18}, {36, 1015, 36, 18, 0}, {40, 0, 40, 18, 0},
+        {40, 0, 1000, 18, 0},  {0, 0, 0, 18, 0},      {5, 0, 4, 1, 1},
+        {5, 0, 2, 0, 0},
+    };
+    static USERSrecord records[PAGE_ROWS];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.users) + "+" + std::to_string(c.tail) + " from " +
+                     std::to_string(c.first));
+        if (ufp) fclose(ufp);
+        open_file(numbered_users(c.users), c.tail);
+        memset(records, 0, sizeof records);
+        ASSERT_EQ(Read_User_Records(c.first * 1016, records, c.count), c.expected);
+        for (int i = 0; i < c.expected; i++) {
+            const std::string want = record_bytes({"USER " + std::to_string(c.first + i)});
+            EXPECT_EQ(std::string((const char *)&records[i], sizeof records[i]), want) << i;
+        }
+    }
+    EXPECT_EQ(Read_User_Records(-1, records, 1), 0);
+}
+
+// A record written through the stream and not yet flushed is in what the
+// next page read gets.
+TEST_F(UserFile, PageReadSeesWhatTheStreamWrote)
+{
+    open_file(numbered_users(20));
+    ASSERT_EQ(Read_User_At(3 * 1016), 1);
+    My_Users.Security = 77;
+    ASSERT_EQ(fseek(ufp, 3 * 1016, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(&My_Users, 1, sizeof My_Users, ufp), sizeof My_Users);
+    ASSERT_EQ(Next_P(), 1);
+    EXPECT_EQ(row(3).substr(48), "   77");
+}
+
 /* ==== Paging ==== */
 
 TEST_F(UserFile, FirstPageOfShortFileEndsInMarkers)

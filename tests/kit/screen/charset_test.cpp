@@ -3,6 +3,7 @@
 // exactly the two columns it has on the PC screen; and the cell the cursor
 // rests on between frames.
 #include "kit/line/charset.h"
+#include "kit/screen/cell_utf8.h"
 #include "kit/screen/cursor_rest.h"
 #include "kit/screen/screen.h"
 #include "kit/screen/terminal.h"
@@ -107,6 +108,24 @@ TEST(Charset, EveryCharacterFillsTwoColumns)
         size_t n = charset_gb_cell_utf8(static_cast<unsigned char>(c.gb[0]), static_cast<unsigned char>(c.gb[1]), out);
         EXPECT_EQ(std::string(out, n), u8(c.shown));
     }
+}
+
+// The remembered text of every pair is the conversion's, the first time
+// and every time after; bytes that are no pair have none.
+TEST(Charset, RememberedCellsAreTheConversion)
+{
+    for (int round = 0; round < 2; ++round)
+        for (int lead = 0x80; lead <= 0xFF; ++lead)
+            for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                char want[CHARSET_CELL_UTF8_MAX], got[CHARSET_CELL_UTF8_MAX];
+                const auto l = static_cast<unsigned char>(lead), t = static_cast<unsigned char>(trail);
+                const size_t n = charset_gb_cell_utf8(l, t, want);
+                ASSERT_EQ(cell_utf8(l, t, got), n) << lead << " " << trail;
+                ASSERT_EQ(std::string(got, n), std::string(want, n)) << lead << " " << trail;
+            }
+    char out[CHARSET_CELL_UTF8_MAX];
+    EXPECT_EQ(cell_utf8('A', 'B', out), 0u);
+    EXPECT_EQ(cell_utf8(0xA2, 0xA1, out), 0u);   // unassigned
 }
 
 // Columns that a real UTF-8 terminal gives text, by the C library's wcwidth.
