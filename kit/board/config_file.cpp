@@ -8,6 +8,7 @@
 #include "kit/board/file_trust.h"
 
 #include "kit/board/nocase_path.h"
+#include "kit/board/read_open.h"
 #include "kit/board/startup_report.h"
 #include "kit/odkit.h"
 
@@ -118,7 +119,7 @@ static const char *bare_name(const char *name)
 // (PATH_WORK_SIZE bytes) gets the name as it is on disk.
 static FILE *open_regular(const char *path, char *found)
 {
-    return nocase_resolve(path, found, PATH_WORK_SIZE) ? fopen(found, "r") : nullptr;
+    return nocase_resolve(path, found, PATH_WORK_SIZE) ? read_open_regular(found) : nullptr;
 }
 
 static FILE *open_config(const char *name, char *found)

@@ -11,6 +11,7 @@
 #include "kit/board/file_trust.h"
 #include "kit/board/name_case.h"
 #include "kit/board/number_text.h"
+#include "kit/board/read_open.h"
 #include "kit/odkit.h"
 
 #include <cstdio>
@@ -61,10 +62,7 @@ static time_t custom_written;
 static FILE *open_ordinary(const char *path)
 {
     struct stat st;
-    if (stat(path, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return nullptr;
-        return fopen(path, "r");
-    }
+    if (stat(path, &st) == 0) return read_open_regular(path);
     char dir[PATH_MAX];
     const char *slash = strrchr(path, '/');
     const char *base = slash ? slash + 1 : path;
@@ -85,10 +83,7 @@ static FILE *open_ordinary(const char *path)
         char found[PATH_MAX];
         int len = snprintf(found, sizeof found, "%s/%s", dir, entry->d_name);
         if (len < 0 || static_cast<size_t>(len) >= sizeof found) continue;
-        if (stat(found, &st) == 0 && S_ISREG(st.st_mode)) {
-            fp = fopen(found, "r");
-            if (fp) break;
-        }
+        if ((fp = read_open_regular(found))) break;
     }
     closedir(d);
     return fp;

@@ -27,14 +27,8 @@ static void note_identity(const struct stat &st, DropIdentity *id)
 FILE *drop_open_read(const char *path, DropIdentity *id)
 {
     *id = DropIdentity{};
-    const int fd = read_open_nowait(path);
-    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *fp = read_stream(fd);
+    FILE *fp = read_open_regular(path, &st);
     if (fp) note_identity(st, id);
     return fp;
 }

@@ -3,6 +3,7 @@
 // readers then see GB2312 lines as before, from a temporary stream.
 #include "kit/board/file_charset.h"
 
+#include "kit/board/read_open.h"
 #include "kit/line/charset.h"
 #include "kit/odkit.h"
 
@@ -394,7 +395,7 @@ FILE *file_charset_open_both(FILE *f, const char *name, FILE **other)
 
 bool file_charset_file_reading(const char *path, bool config_file, FileReading *reading)
 {
-    FILE *f = path ? fopen(path, "r") : nullptr;
+    FILE *f = path ? read_open_regular(path) : nullptr;
     if (!f) return false;
     std::string text;
     FileCharset forced;
@@ -405,7 +406,7 @@ bool file_charset_file_reading(const char *path, bool config_file, FileReading *
 
 FILE *od_fopen_text(const char *path)
 {
-    return path ? file_charset_open_as_gb(fopen(path, "r"), path, false) : nullptr;
+    return path ? file_charset_open_as_gb(read_open_regular(path), path, false) : nullptr;
 }
 
 int od_text_file_reading(const char *path)

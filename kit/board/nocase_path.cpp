@@ -1,10 +1,10 @@
 // Finding a file by a name in any letter case.
 #include "kit/board/nocase_path.h"
+#include "kit/board/read_open.h"
 
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +16,9 @@ constexpr size_t RESOLVE_WORK_SIZE = 4096;   // a whole path, as long as the sys
 static bool readable_file(const char *path, time_t *mtime)
 {
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return false;
-    close(fd);
+    FILE *f = read_open_regular(path, &st);
+    if (!f) return false;
+    fclose(f);
     if (mtime) *mtime = st.st_mtime;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "kit/board/read_open.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int read_open_nowait(const char *path)
@@ -16,4 +17,17 @@ FILE *read_stream(int fd)
     FILE *fp = fdopen(fd, "r");
     if (!fp) close(fd);
     return fp;
+}
+
+FILE *read_open_regular(const char *path, struct stat *st)
+{
+    const int fd = read_open_nowait(path);
+    if (fd < 0) return nullptr;
+    struct stat own;
+    if (!st) st = &own;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    return read_stream(fd);
 }
