@@ -31,6 +31,16 @@ void Draw_Window_Line(int row, const char *text)
     od_printf("%-*.*s", HISTORY_WINDOW_WIDTH, (int)length, text);
 }
 
+void Draw_Window_Title(const char *name, const char *right)
+{
+    char line[LINE_SIZE];
+    const int room = HISTORY_WINDOW_WIDTH - (int)strlen(right) - (int)(sizeof Title_Text - 1);
+    snprintf(line, sizeof line, "%s%-*.*s%s", Title_Text, room, (int)Cut_Gb_Text(name, (size_t)room),
+             name, right);
+    od_set_color(14, 0);
+    Draw_Window_Line(Disp_Row_Start, line);
+}
+
 // Draws label and text from row on: the text runs on in the rows below,
 // under its first character, as far as it is long (cut on character
 // boundaries) and the window reaches (up to last).  Returns the row after.
@@ -54,17 +64,13 @@ static int draw_field(int row, int last, const char *label, const char *text)
 void Draw_History_Notice(const HistoryEntry &entry, const char *user_name)
 {
     const int first = Disp_Row_Start, last = Disp_Row_End;
-    char line[LINE_SIZE], text[FIELD_SIZE];
+    char text[FIELD_SIZE];
 
     // Title: the user, and the notice's number at the right.
     char name[HISTORY_NAME_SIZE], number[40];
     safe_text_copy(name, sizeof name, user_name);
     snprintf(number, sizeof number, "通知信号 %lld", (long long)entry.Number);
-    const int room = HISTORY_WINDOW_WIDTH - (int)strlen(number) - (int)(sizeof Title_Text - 1);
-    snprintf(line, sizeof line, "%s%-*.*s%s", Title_Text, room, (int)Cut_Gb_Text(name, (size_t)room),
-             name, number);
-    od_set_color(14, 0);
-    Draw_Window_Line(first, line);
+    Draw_Window_Title(name, number);
 
     od_set_color(14, 2);
     int row = first + 1;

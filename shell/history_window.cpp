@@ -28,7 +28,6 @@ constexpr char KEY_ESC = 27;
 constexpr char KEY_ENTER = 13;
 constexpr size_t PATH_SIZE = 1024;
 
-static const char Title_Text[] = "级别记录: ";
 static const char No_History_Text[] = "没有记录";
 static const char Base_Missing_Text[] = "信区不存在或不能打开";
 static const char Base_Damaged_Text[] = "信区已损坏, 不能读取";
@@ -73,17 +72,13 @@ static int32_t page_count(void)
 
 static void draw_title(void)
 {
-    char name[sizeof History_Name], line[LINE_SIZE], page[32] = "";
+    char name[sizeof History_Name], page[32] = "";
     screen_text(History_Name, name, sizeof name, sizeof name - 1);
     if (History_Status == HISTORY_READ && History_Total > 0)
         snprintf(page, sizeof page, "第 %ld/%ld 页", (long)History_Page + 1, (long)page_count());
     else if (History_Status == HISTORY_STOPPED)
         snprintf(page, sizeof page, "%s", Stopped_Title_Text);
-    int room = HISTORY_WINDOW_WIDTH - (int)strlen(page);
-    snprintf(line, sizeof line, "%s%-*s%s", Title_Text, room - (int)(sizeof Title_Text - 1),
-             name, page);
-    od_set_color(14, 0);
-    Draw_Window_Line(Disp_Row_Start, line);
+    Draw_Window_Title(name, page);
 }
 
 // One notice: "2026-12-24 20:09 100 ==> 77  Sysop      reason".
