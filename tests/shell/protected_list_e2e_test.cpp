@@ -230,9 +230,9 @@ TEST_P(ProtectedList, DoorAndCheckAgree)
 
 INSTANTIATE_TEST_SUITE_P(Lists, ProtectedList, ::testing::ValuesIn(ROWS));
 
-// The caller's side of a list that protects everyone: the fixed text on
-// row 22, never the board's paths; the board's kept standard output gets
-// the start's note.
+// The caller's side of a list that protects everyone, from the table and
+// from the search: the fixed text on row 22, never the board's paths; the
+// board's kept standard output gets the start's note.
 TEST(ProtectedListCaller, SeesTheRefusalButNoPath)
 {
     TempDir dir;
@@ -247,6 +247,15 @@ TEST(ProtectedListCaller, SeesTheRefusalButNoPath)
     EXPECT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, REFUSED); })) << run.screen().dump();
     run.settle(2300);
     EXPECT_FALSE(run.screen().contains(LEVEL_PROMPT));
+    const std::string audit = "Level of Tom not changed: protected list not readable, " + dir.file("NOEDIT.TXT") +
+                              ": a symbolic link to " + DANGLING_TARGET + ", which is not there";
+    run.send("*");
+    run.settle(300);
+    run.send("Tom\r");
+    EXPECT_TRUE(run.wait_until([&] { return log_has_entry(dir.file("ZEVOZIVU.LOG"), audit); }))
+        << run.screen().dump();
+    run.settle(2300);
+    EXPECT_FALSE(run.screen().contains(LEVEL_PROMPT)) << run.screen().dump();
     EXPECT_FALSE(run.screen().contains("Protected list")) << run.screen().dump();
     EXPECT_EQ(run.output().find(dir.path()), std::string::npos) << "the caller never sees the board's paths";
     run.send("\x1b");
