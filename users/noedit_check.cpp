@@ -146,6 +146,22 @@ static int read_lines(FILE *f, bool *too_many)
     return names;
 }
 
+// True when a name before Names[i] gives the same line (its other reading).
+static bool line_seen_before(int i)
+{
+    for (int j = 0; j < i; j++)
+        if (Names[j].line == Names[i].line && !Names[j].trimmed) return true;
+    return false;
+}
+
+// True when the line, without its end blanks, is a user's name.
+static bool line_blank_hit(int line)
+{
+    for (int j = 0; j < Name_Count; j++)
+        if (Names[j].line == line && Names[j].blank_hit) return true;
+    return false;
+}
+
 void Check_No_Edit_Names(FILE *const *lists, int count, No_Edit_Check *result)
 {
     memset(result, 0, sizeof *result);
@@ -163,12 +179,8 @@ void Check_No_Edit_Names(FILE *const *lists, int count, No_Edit_Check *result)
     if (Name_Count > 0) Scan_User_Records(0, visit_record, nullptr);
     // Reported once per line of the list, in its first reading's words.
     for (int i = 0; i < Name_Count; i++) {
-        if (Names[i].found || Names[i].trimmed) continue;
-        bool reported = false, blank_hit = false;
-        for (int j = 0; j < i; j++) reported = reported || (Names[j].line == Names[i].line && !Names[j].trimmed);
-        if (reported) continue;
-        for (int j = 0; j < Name_Count; j++) blank_hit = blank_hit || (Names[j].line == Names[i].line && Names[j].blank_hit);
-        if (blank_hit) {
+        if (Names[i].found || Names[i].trimmed || line_seen_before(i)) continue;
+        if (line_blank_hit(Names[i].line)) {
             result->blanked++;
             if (result->blanked_shown < BLANKED_SHOWN_MAX)
                 memcpy(result->blanked_name[result->blanked_shown++], Names[i].as_read, NOEDIT_NAME_TEXT);

@@ -109,8 +109,8 @@ void put_utf8(uint32_t cp, std::string &out)
     }
 }
 
-// UTF-16 after its byte-order mark into UTF-8, up to a Ctrl-Z; an empty
-// result and why when it does not decode.
+// UTF-16 after its byte-order mark into UTF-8, up to a Ctrl-Z; false and
+// why when it does not decode.
 bool utf16_to_utf8(const std::string &text, bool big_endian, std::string &out, std::string &why)
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text.data());
@@ -181,7 +181,8 @@ bool judge_text(const std::string &bytes, int *reading, std::string *converted, 
     const FileReading judged = file_charset_reading(text.data(), text.size(), setting);
     const char *forced = setting == FILE_CHARSET_AUTO ? "" : " (FileCharset in door.cfg)";
     if (judged == FILE_READS_UTF8) {
-        const size_t bad = first_bad_utf8(text, file_charset_has_bom(text.data(), text.size()) ? UTF8_BOM_LENGTH : 0);
+        const bool bom = file_charset_has_bom(text.data(), text.size());
+        const size_t bad = first_bad_utf8(text, bom ? UTF8_BOM_LENGTH : 0);
         if (bad < text.size()) {
             why = byte_at(text.data(), bad) + " is not UTF-8, which the file is read as" + forced;
             return false;
@@ -197,8 +198,8 @@ bool judge_text(const std::string &bytes, int *reading, std::string *converted, 
     }
     const size_t bad = first_bad_gbk(text);
     if (bad < text.size()) {
-        why = byte_at(text.data(), bad) + (setting == FILE_CHARSET_AUTO ? " is neither GB2312 nor UTF-8"
-                                                                      : " is not GB2312, which the file is read as") +
+        why = byte_at(text.data(), bad) +
+              (setting == FILE_CHARSET_AUTO ? " is neither GB2312 nor UTF-8" : " is not GB2312, which the file is read as") +
               forced;
         return false;
     }
