@@ -5,9 +5,11 @@
 #include "kit/odkit.h"
 #include "users/noedit.h"
 #include "users/noedit_check.h"
+#include "users/noedit_open.h"
 #include "users/users_bbs.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -56,66 +58,81 @@ bool Check_User_File(void)
     return true;
 }
 
+// Appends to text (cap bytes, used of them taken), cut where it ends.
+static void append(char *text, size_t cap, int *used, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+static void append(char *text, size_t cap, int *used, const char *format, ...)
+{
+    if (*used < 0 || (size_t)*used >= cap) return;
+    va_list values;
+    va_start(values, format);
+    *used += vsnprintf(text + *used, cap - (size_t)*used, format, values);
+    va_end(values);
+}
+
+// Appends quoted names of the list, "..." when there are more than shown.
+static void append_names(char *text, size_t cap, int *used, const char (*names)[NOEDIT_NAME_TEXT], int shown,
+                         int count)
+{
+    for (int i = 0; i < shown; i++) append(text, cap, used, "%s \"%s\"", i ? "," : "", names[i]);
+    if (count > shown) append(text, cap, used, " ...");
+}
+
+// The comparison with the user file, after the list's own words in text
+// (cap bytes, used of them taken); CHECK_WARN when a name protects nobody.
+static Check_Verdict compare_names(char *text, size_t cap, int used)
+{
+    No_Edit_Check result;
+    FILE *const lists[] = {nfp, nfp_other};
+    Check_No_Edit_Names(lists, 2, &result);
+    if (result.missing == 0 && result.blanked == 0) append(text, cap, &used, ", each a user's");
+    if (result.missing > 0) {
+        append(text, cap, &used, ", %d in no record (protecting nobody):", result.missing);
+        append_names(text, cap, &used, result.missing_name, result.shown, result.missing);
+    }
+    if (result.blanked > 0) {
+        // A blank is part of the name the line gives: such a line protects
+        // nobody, though it looks like the user's name.
+        append(text, cap, &used, ", %d equal to a user's name but for blanks at its ends (protecting nobody):",
+               result.blanked);
+        append_names(text, cap, &used, result.blanked_name, result.blanked_shown, result.blanked);
+    }
+    if (result.too_many) append(text, cap, &used, " (only the first ones looked for)");
+    return result.missing || result.blanked || result.too_many ? CHECK_WARN : CHECK_OK;
+}
+
 void Check_No_Edit(bool compare)
 {
     static const char List_Name[] = "NOEDIT.TXT";
-    char text[CHECK_TEXT_SIZE], path[CHECK_TEXT_SIZE / 4], note[CHECK_TEXT_SIZE / 2];
-    Check_Absolute(List_Name, path, sizeof path);
-    struct stat st;
-    if (lstat(List_Name, &st) != 0) {
-        snprintf(text, sizeof text, "%s: not there: every user's level can be changed", path);
-        Check_Line(CHECK_WARN, List_Name, text);
-        return;
-    }
-    if (!od_settings_file_trusted(List_Name, note, sizeof note)) {
-        snprintf(text, sizeof text, "the door does not start: %s", note);
-        Check_Line(CHECK_FAIL, List_Name, text);
-        return;
-    }
-    // The door's own opening: both readings of a list that reads both ways.
-    const int reading = od_text_file_reading(List_Name);
-    char refusal[CHECK_TEXT_SIZE / 2];
-    Open_No_Edit_List(refusal, sizeof refusal);
-    if (!nfp || reading == OD_TEXT_UNREADABLE) {
-        snprintf(text, sizeof text, "%s: cannot be read%s%s", path, refusal[0] ? ": " : "", refusal);
-        Check_Line(CHECK_FAIL, List_Name, text);
-        return;
-    }
-    No_Edit_Check result;
-    FILE *const lists[] = {nfp, nfp_other};
-    if (compare) Check_No_Edit_Names(lists, 2, &result);
-    fclose(nfp);
-    if (nfp_other) fclose(nfp_other);
-    nfp = nfp_other = nullptr;
-
-    // One line: how it reads, then how its names compare (the user file's
-    // own line says what is wrong with it when it cannot be compared).
+    char text[CHECK_TEXT_SIZE];
+    // The door's own finding and opening: the same verdict as its start.
+    Open_No_Edit_List();
+    Describe_No_Edit_List(text, sizeof text);
     Check_Verdict verdict = CHECK_OK;
-    int used = snprintf(text, sizeof text, "%s: ", path);
-    if (reading == OD_TEXT_BOTH) {
+    switch (No_Edit_List.found) {
+    case NOEDIT_NONE:
         verdict = CHECK_WARN;
-        used += snprintf(text + used, sizeof text - (size_t)used,
-                         "reads both as GB2312 and as UTF-8, a name in either reading protected (a "
-                         "byte-order mark, or FileCharset in door.cfg, says which it is)");
-    } else {
-        used += snprintf(text + used, sizeof text - (size_t)used, "read as %s",
-                         reading == OD_TEXT_UTF8 ? "UTF-8" : "GB2312");
+        break;
+    case NOEDIT_UNTRUSTED: {
+        char refusal[CHECK_TEXT_SIZE + 32];
+        snprintf(refusal, sizeof refusal, "the door does not start: %s", text);
+        safe_text_copy(text, sizeof text, refusal);
+        verdict = CHECK_FAIL;
+        break;
     }
-    if (!compare) {
-        snprintf(text + used, sizeof text - (size_t)used, ", not compared with the user file");
-    } else if (result.missing == 0) {
-        snprintf(text + used, sizeof text - (size_t)used, ", %d names, each a user's%s", result.names,
-                 result.too_many ? " (only the first ones looked for)" : "");
-        if (result.too_many) verdict = CHECK_WARN;
-    } else {
-        verdict = CHECK_WARN;
-        used += snprintf(text + used, sizeof text - (size_t)used,
-                         ", %d names, %d in no record (protecting nobody):", result.names, result.missing);
-        for (int i = 0; i < result.shown && used > 0 && (size_t)used < sizeof text; i++)
-            used += snprintf(text + used, sizeof text - (size_t)used, "%s \"%s\"", i ? "," : "",
-                             result.missing_name[i]);
-        if (result.missing > result.shown && used > 0 && (size_t)used < sizeof text)
-            snprintf(text + used, sizeof text - (size_t)used, " ...");
+    case NOEDIT_UNREADABLE:
+        verdict = CHECK_FAIL;
+        break;
+    default: {
+        if (No_Edit_List.reading == OD_TEXT_BOTH) verdict = CHECK_WARN;
+        // The user file's own line says what is wrong with it when it
+        // cannot be compared.
+        const int used = (int)strlen(text);
+        if (!compare) snprintf(text + used, sizeof text - (size_t)used, ", not compared with the user file");
+        else if (compare_names(text, sizeof text, used) == CHECK_WARN) verdict = CHECK_WARN;
+        break;
     }
+    }
+    Close_No_Edit_List();
     Check_Line(verdict, List_Name, text);
 }

@@ -18,13 +18,13 @@
 #include "notice/notice_base.h"
 #include "notice/notice_text.h"
 #include "users/noedit.h"
+#include "users/noedit_open.h"
 #include "users/search.h"
 #include "users/users_bbs.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 constexpr size_t NAME_SIZE = USER_NAME_MAX + 1;
 constexpr size_t NOTE_SIZE = 768;
@@ -76,29 +76,19 @@ static int32_t user_position(const char *name)
     return -1;
 }
 
-// NOEDIT.TXT as the door opens it, into nfp (and nfp_other, a list that
-// reads both ways); refused when others may write it (the door would not
-// start on it).  No list protects nobody.
+// NOEDIT.TXT as the door finds and opens it, into nfp (and nfp_other, a
+// list that reads both ways); refused when others may write it (the door
+// would not start on it) or when it is there but cannot be read (the door
+// would change nobody's level).  No list protects nobody.
 static int open_protected_list(void)
 {
-    static const char List_Name[] = "NOEDIT.TXT";
-    struct stat st;
-    if (lstat(List_Name, &st) != 0 && errno == ENOENT) return 1;
-    // Asked first without a word to the log or standard output, which the
-    // door's opening gives a refused list.
-    char note[NOTE_SIZE], line[ADMIN_LINE_SIZE];
-    if (!od_settings_file_trusted(List_Name, note, sizeof note)) {
-        snprintf(line, sizeof line, "%s: nothing changed", note);
-        Admin_Say(line);
-        return 0;
-    }
-    Open_No_Edit_List(note, sizeof note);
-    if (note[0]) {
-        snprintf(line, sizeof line, "%s: nothing changed", note);
-        Admin_Say(line);
-        return 0;
-    }
-    return 1;
+    Open_No_Edit_List();
+    if (!No_Edit_All) return 1;
+    char text[NOTE_SIZE], line[ADMIN_LINE_SIZE];
+    Describe_No_Edit_List(text, sizeof text);
+    snprintf(line, sizeof line, "NOEDIT.TXT: %s: nothing changed", text);
+    Admin_Say(line);
+    return 0;
 }
 
 // An intent record an earlier run on this node left is settled first, as

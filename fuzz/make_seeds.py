@@ -139,6 +139,8 @@ seed("users", "damaged", "x" * 40 + "\n99\n0", b"\xff" * 1016 + b"\x23" + b"A" *
 # ---- NOEDIT.TXT ----
 seed("noedit", "list", crlf(["Sysop", "John Smith", "张伟"]), "JOHN SMITH")
 seed("noedit", "ctrl_z", "Sysop\r\n" + "x" * 100 + "\r\nLast\x1aHidden\r\n", "hidden")
+seed("noedit", "utf16le", b"\xff\xfe" + crlf(["Sysop", "张伟"]).encode("utf-16-le"), "张伟".encode("gb2312"))
+seed("noedit", "utf8_bom", b"\xef\xbb\xbf" + crlf(["Sysop", "张伟"]).encode("utf-8"), "SYSOP")
 
 # ---- JAM bases ----
 def base_header(active=0, base_msg_num=1):

@@ -2,10 +2,16 @@
 // asked for.  Checks: the answer is the one a plain reading of the list
 // gives (a line equal to the name with ASCII letters folded, carriage
 // returns dropped, the list ending at a Ctrl-Z, lines over 79 bytes never
-// matching), and asking twice gives the same answer.
+// matching), and asking twice gives the same answer.  The same bytes
+// opened as the door opens the list (read whole, judged, UTF-8 and UTF-16
+// converted): a list that is there is read or protects everyone, one read
+// as GB2312 answers as the plain reading does, and the line that describes
+// it holds no byte a terminal would act on.
 #include "fuzz_support.h"
 
+#include "kit/odkit.h"
 #include "users/noedit.h"
+#include "users/noedit_open.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,5 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(Find_NO_Edit(name.c_str()) == listed, "a second question gave another answer");
     fclose(nfp);
     nfp = nullptr;
+
+    Open_No_Edit_List();
+    FUZZ_CHECK(No_Edit_List.found != NOEDIT_NONE, "a list that is there was not found");
+    if (No_Edit_List.found == NOEDIT_READ) {
+        FUZZ_CHECK(nfp != nullptr && No_Edit_All == 0, "a list read without its stream");
+        if (No_Edit_List.reading == OD_TEXT_GB2312)
+            FUZZ_CHECK(Find_NO_Edit(name.c_str()) == listed, "the opened list answers otherwise");
+    } else {
+        FUZZ_CHECK(No_Edit_All == 1 && Find_NO_Edit(name.c_str()) == 1, "a list not read protects someone less");
+    }
+    char text[2048];
+    Describe_No_Edit_List(text, sizeof text);
+    char safe[sizeof text];
+    safe_text_copy(safe, sizeof safe, text);
+    FUZZ_CHECK(strcmp(safe, text) == 0, "the list's line holds a byte a terminal would act on");
+    Close_No_Edit_List();
     return 0;
 }

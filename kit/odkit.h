@@ -181,6 +181,12 @@ bool dos_path(const char *path, char *out, size_t capacity);
 // files are NOTICES.jhr, .jdt and .jdx): its last part is matched as the
 // stem of the entry stem + extension, the extension as written.
 bool dos_stem_path(const char *path, const char *extension, char *out, size_t capacity);
+// The entries of directory dir (any kind: file, link, directory) whose
+// names equal name without regard to case, at most max of them into names
+// (max arrays of size bytes, each the name as on disk).  Returns how many
+// there are (all of them counted, also past max), or -1 when dir cannot be
+// read (errno says why).
+int od_nocase_entries(const char *dir, const char *name, char *names, size_t size, int max);
 
 // Whether this process can make and remove a file in directory dir (null
 // or "": the current directory).  When not, why (capacity bytes) names the
@@ -284,25 +290,40 @@ const char *od_config_missing_dir(void);
 // Opens one of the sysop's text files for reading as GB2312: a file written
 // in UTF-8 is converted (the FileCharset keyword, "auto" by default).
 FILE *od_fopen_text(const char *path);
-// Opens one of the sysop's settings files (NOEDIT.TXT) as od_fopen_text
-// does, but only when nobody but the door's user or root can have written
-// it: a regular file owned by one of them, with no write bit for group or
-// others.  Null with refusal empty when there is no file to read.  Null
-// when the file is there but fails that rule: the log and, when the board
-// keeps it in a file or pipe, standard output say why, and refusal (cap
-// bytes) says it for the local screen, naming the file, its owner and mode
-// and what to change.
-// With other given, a list that must fail closed is given in every way it
-// reads: a file that FileCharset auto finds valid both as UTF-8 and as
-// GB2312, with no byte-order mark, in its GB2312 reading (returned) and its
-// UTF-8 one converted in *other (null otherwise), the log saying so once.
-FILE *od_fopen_settings(const char *path, char *refusal, size_t cap, FILE **other = nullptr);
-// How the sysop's text file at path reads under FileCharset.
-constexpr int OD_TEXT_UNREADABLE = -1;
+// One of the sysop's lists (NOEDIT.TXT) opened for a program that must
+// fail closed: a list that is there but cannot be read in full as text is
+// told apart from a list that is read, and nothing is guessed.  The file
+// is read whole (up to 4 MiB) and judged by the text before its first
+// Ctrl-Z (which ends a text file): UTF-16 with a byte-order mark is
+// converted; otherwise FileCharset decides between GB2312 (GBK pairs
+// taken) and UTF-8, and a text that reads both ways under auto is given in
+// both readings.  A NUL byte, a byte that fits neither the reading, or a
+// UTF-16 text that does not decode makes the list unreadable.  Nothing is
+// logged or printed: the program reports what it found.
+constexpr int OD_LIST_READ = 0;         // read: list (and other) hold it
+constexpr int OD_LIST_UNREADABLE = 1;   // there, but not readable as text (why)
+constexpr int OD_LIST_UNTRUSTED = 2;    // others may write it: not read (why: the
+                                        // file, its owner and mode, what to change)
+// How a list was read (tODList.reading).
 constexpr int OD_TEXT_GB2312 = 0;
 constexpr int OD_TEXT_UTF8 = 1;
-constexpr int OD_TEXT_BOTH = 2;   // valid both ways, no byte-order mark (auto)
-int od_text_file_reading(const char *path);
+constexpr int OD_TEXT_BOTH = 2;      // valid both ways, no byte-order mark (auto)
+constexpr int OD_TEXT_UTF16LE = 3;   // UTF-16 with its byte-order mark, converted
+constexpr int OD_TEXT_UTF16BE = 4;
+constexpr size_t OD_LIST_WHY_SIZE = 768;
+struct tODList {
+    int status;               // OD_LIST_...
+    int reading;              // OD_TEXT_..., when read
+    FILE *list;               // read: the list in GB2312 (the file, or its converted copy)
+    FILE *other;              // read both ways: the UTF-8 reading converted, else null
+    char why[OD_LIST_WHY_SIZE];   // unreadable or untrusted: the cause (safe text)
+};
+// Opens the list at path into list; the streams are the caller's to close.
+void od_open_list(const char *path, tODList *list);
+// A refusal of one of the sysop's files that the program shows on its own
+// screen: written to the log and, when the board keeps standard output in a
+// file or pipe, printed there; the local console gets no note of it.
+void od_log_refusal(const char *text);
 bool od_log_write(const char *text);
 // A start-up note for the sysop, after od_init: something the program
 // checked at start and found wrong, but goes on without.  One line
@@ -327,14 +348,12 @@ int od_board_read_config(void);
 // The configuration file that was read, its name as found on disk (door.cfg
 // matches in any case); null when none was read.
 const char *od_config_path(void);
+// The directory of that file, made absolute with its links resolved, as it
+// was when the file was read; null when none was read.
+const char *od_config_dir(void);
 // Why the configuration file found was not read (OD_CONFIG_UNTRUSTED): the
 // file, its owner and mode and what to change; null otherwise.
 const char *od_config_refusal(void);
-// Whether one of the sysop's settings files (door.cfg, NOEDIT.TXT, a custom
-// drop file) may steer the door: a regular file owned by the door's user
-// or root that neither group nor others may write.  When not, note (cap
-// bytes) says why, as the door's refusal does.  Nothing is logged.
-bool od_settings_file_trusted(const char *path, char *note, size_t cap);
 // What od_init applies last: the settings held back until after the drop
 // file (SysopName, SystemName ...) and the move to DoorDir.  False when
 // DoorDir names a directory that cannot be entered (the process stays).

@@ -99,6 +99,11 @@ void Audit_Dir_Unwritable(const char *name, const char *why)
     not_changed(name, "door directory not writable, ", why);
 }
 
+void Audit_List_Unreadable(const char *name, const char *why)
+{
+    not_changed(name, "protected list not readable, ", why);
+}
+
 void Audit_Not_Changed(const char *name, Audit_Failure why)
 {
     not_changed(name, failure_text(why), "");

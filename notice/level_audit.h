@@ -31,6 +31,8 @@ void Audit_Notice_Failed(const char *name, Audit_Failure why);
 void Audit_Base_Unusable(const char *name, const char *why);
 // "Level of <name> not changed: door directory not writable, <dir>: <cause>"
 void Audit_Dir_Unwritable(const char *name, const char *why);
+// "Level of <name> not changed: protected list not readable, <file>: <cause>"
+void Audit_List_Unreadable(const char *name, const char *why);
 // "Level of <name> not changed: <why>" (before anything was written)
 void Audit_Not_Changed(const char *name, Audit_Failure why);
 // "Level change of <name> <old> -> <new>, notice <n> (<msgid>), left by

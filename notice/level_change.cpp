@@ -16,9 +16,11 @@
 #include "notice/notice_text.h"
 #include "users/gb_text.h"
 #include "users/noedit.h"
+#include "users/noedit_open.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
 
+#include <cstdio>
 #include <cstring>
 
 constexpr uint32_t PAUSE_MS = 2000;
@@ -30,6 +32,10 @@ constexpr int RESULT_ROW = 22;
 constexpr int LEVEL_MIN = 1, LEVEL_MAX = 255;
 constexpr size_t LEVEL_TEXT_SIZE = 11;
 constexpr size_t REASON_TEXT_SIZE = 60;
+
+// Row 22, column 55: a change refused because NOEDIT.TXT is there but
+// could not be read (the start-up note says which file and why).
+static const char List_Unreadable_Text[] = "===> 名单不能读, 级别未改";
 
 static const char Level_Field[] = "999999";
 static const char Reason_Field[] = "???????????????????????????????????";
@@ -155,6 +161,15 @@ static void ask_reason(char *reason)
 
 void Change_User_Level(bool from_search, int32_t offset)
 {
+    // A list that could not be read may name anyone, the operator too:
+    // nobody's level is changed, and the sysop is told before he types one.
+    if (No_Edit_All) {
+        char why[NOEDIT_PATH_SIZE + OD_LIST_WHY_SIZE + 4];
+        snprintf(why, sizeof why, "%s: %s", No_Edit_List.path, No_Edit_List.why);
+        Audit_List_Unreadable((const char *)My_Users.Name, why);
+        show_refusal(List_Unreadable_Text);
+        return;
+    }
     if (Find_NO_Edit((const char *)My_Users.Name)) {
         Audit_Protected((const char *)My_Users.Name);
         show_protected(from_search ? 8 : 5);

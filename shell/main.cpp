@@ -11,6 +11,7 @@
 #include "shell/command_loop.h"
 #include "shell/main_screen.h"
 #include "users/noedit.h"
+#include "users/noedit_open.h"
 #include "users/page_table.h"
 #include "users/users_bbs.h"
 
@@ -23,7 +24,7 @@ static const char Program_Name[] = "[Tessvoln之二  Quorvane]";
 static_assert(sizeof Program_Name <= sizeof od_control.od_prog_name);
 
 constexpr size_t CWD_SIZE = 256;
-constexpr size_t REFUSAL_SIZE = 768;
+constexpr size_t LIST_LINE_SIZE = 1024;
 
 // One line under the open-failure message for the sysop: the user file as
 // it was tried (the board's DOS path in this system's form), from which
@@ -66,14 +67,27 @@ static void Show_User_File_Tried(int error)
 
 // NOEDIT.TXT that someone else may have written: the start fails, as
 // protection that anybody could take away is none.  The reason names the
-// board's files and goes to the local screen (the kit logged it); the
-// caller sees the fixed message alone.
-static void Show_Protected_List_Refused(const char *refusal)
+// board's files and goes to the log, the board's kept standard output and
+// the local screen; the caller sees the fixed message alone.
+static void Show_Protected_List_Refused(void)
 {
+    od_log_refusal(No_Edit_List.why);
     od_printf("\r\n不能使用 NOEDIT.TXT: 别的用户可以改写它 ...");
     od_disp_local("\r\n");
-    od_disp_local(refusal);
+    od_disp_local(No_Edit_List.why);
     od_get_key(TRUE);
+}
+
+// Which list the door protects by, at every start, in the log: read (from
+// where, how, how many names) or none.  A list that is there but was not
+// read protects everyone, and the sysop is told on the console too.
+static void Report_Protected_List(void)
+{
+    char line[LIST_LINE_SIZE];
+    const int used = snprintf(line, sizeof line, "Protected list: ");
+    Describe_No_Edit_List(line + used, sizeof line - (size_t)used);
+    if (No_Edit_All) od_startup_note(line);
+    else od_log_write(line);
 }
 
 int main(int argc, char *argv[])
@@ -99,12 +113,12 @@ int main(int argc, char *argv[])
     // What a run killed on this node between a post and its record left.
     Level_Intent_Settle();
     Remove_Stray_Notice_Files();
-    char refusal[REFUSAL_SIZE];
-    Open_No_Edit_List(refusal, sizeof refusal);
-    if (refusal[0]) {
-        Show_Protected_List_Refused(refusal);
+    Open_No_Edit_List();
+    if (No_Edit_List.found == NOEDIT_UNTRUSTED) {
+        Show_Protected_List_Refused();
         return 0;
     }
+    Report_Protected_List();
 
     Draw_Main_Screen();
     if (Next_P() == 0) {

@@ -1,16 +1,17 @@
 // The protected-user list NOEDIT.TXT: one name per line; a user whose name
 // equals a line (ASCII letters folded) cannot be changed.  A list that reads
 // both as GB2312 and as UTF-8 is asked in both readings, so that a name
-// saved in UTF-8 keeps its protection when its bytes also pair into GB2312.
+// saved in UTF-8 keeps its protection when its bytes also pair into GB2312;
+// a list that could not be read protects everyone.
 #include "users/noedit.h"
 
-#include "kit/odkit.h"
 #include "users/search.h"
 
 #include <cstring>
 
 FILE *nfp;
 FILE *nfp_other;
+int No_Edit_All;
 
 constexpr int LINE_SIZE = 80;        // 79 bytes of a line and its end byte
 constexpr int NAME_COPY_SIZE = 40;   // the name looked up, folded
@@ -61,11 +62,6 @@ int Read_A_Line(FILE *f, char *Line)
     }
 }
 
-void Open_No_Edit_List(char *refusal, size_t cap)
-{
-    nfp = od_fopen_settings("NOEDIT.TXT", refusal, cap, &nfp_other);
-}
-
 // 1 when a line of the stream f equals the folded name temp_id.
 static int List_Holds(FILE *f, const char *temp_id)
 {
@@ -86,6 +82,7 @@ static int List_Holds(FILE *f, const char *temp_id)
 
 int Find_NO_Edit(const char *id)
 {
+    if (No_Edit_All) return 1;
     char temp_id[NAME_COPY_SIZE];
     size_t length = strnlen(id, sizeof temp_id - 1);
     memcpy(temp_id, id, length);

@@ -12,7 +12,9 @@
 #include "kit/board/startup_report.h"
 #include "kit/odkit.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -151,6 +153,7 @@ static void describe_search(const char *name, char *detail)
 // that was read, as found, else empty.
 static char missing_config_dir[PATH_WORK_SIZE];
 static char config_found[PATH_WORK_SIZE];
+static char config_dir[PATH_MAX];
 
 const char *od_config_missing_dir(void)
 {
@@ -160,6 +163,25 @@ const char *od_config_missing_dir(void)
 const char *od_config_path(void)
 {
     return config_found[0] ? config_found : nullptr;
+}
+
+const char *od_config_dir(void)
+{
+    return config_dir[0] ? config_dir : nullptr;
+}
+
+// The directory of the file found, taken while the current directory is
+// still the one its name counts from (a DoorDir moves the door later).
+static void note_config_dir(void)
+{
+    char resolved[PATH_MAX];
+    config_dir[0] = 0;
+    if (!realpath(config_found, resolved)) return;
+    char *slash = strrchr(resolved, '/');
+    if (!slash) return;
+    if (slash == resolved) slash[1] = 0;   // a file in the root
+    else *slash = 0;
+    memcpy(config_dir, resolved, strlen(resolved) + 1);
 }
 
 // Why the file found was not used (others may write it), else empty.
@@ -176,6 +198,7 @@ int config_file_load(void)
     const char *name = named ? od_control.od_config_filename : Default_Config_Name;
     missing_config_dir[0] = 0;
     config_found[0] = 0;
+    config_dir[0] = 0;
     config_refusal[0] = 0;
     FILE *f = open_config(name, config_found);
     if (!f) {
@@ -191,6 +214,7 @@ int config_file_load(void)
         fclose(f);
         return OD_CONFIG_UNTRUSTED;
     }
+    note_config_dir();
     f = file_charset_open_as_gb(f, name, true);   // a door.cfg in UTF-8 reads as GB2312
     read_config(f);
     fclose(f);

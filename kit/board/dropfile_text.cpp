@@ -82,7 +82,7 @@ bool drop_load_lines(const char *path, bool door_sys)
     dropfile_read_utf8 = reading == FILE_READS_UTF8;
     dropfile_read_bom = dropfile_read_utf8 && file_charset_has_bom(drop_text.raw, drop_text.raw_length);
     if (dropfile_read_utf8 && file_charset_setting() == FILE_CHARSET_AUTO) file_charset_note_utf8(path);
-    if (reading == FILE_READS_BOTH) file_charset_note_both(path, false);
+    if (reading == FILE_READS_BOTH) file_charset_note_both(path);
     number_lines(door_sys);
     return true;
 }

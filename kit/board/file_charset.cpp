@@ -102,13 +102,13 @@ void file_charset_note_utf8(const char *name)
     log_or_hold(note);
 }
 
-void file_charset_note_both(const char *name, bool both_used)
+void file_charset_note_both(const char *name)
 {
     if (!name) return;
     char note[NOTE_SIZE];
     snprintf(note, sizeof note,
-             "%s reads both as GB2312 and as UTF-8: %s (add a byte-order mark, or set FileCharset)",
-             name, both_used ? "both readings used" : "read as GB2312");
+             "%s reads both as GB2312 and as UTF-8: read as GB2312 (add a byte-order mark, or set FileCharset)",
+             name);
     log_or_hold(note);
 }
 
@@ -157,6 +157,11 @@ bool read_whole(FILE *f, std::string &out)
 bool file_charset_has_bom(const char *data, size_t length)
 {
     return has_bom(data, length);
+}
+
+size_t file_charset_utf8_length(const unsigned char *s, size_t n)
+{
+    return utf8_sequence(s, n);
 }
 
 bool file_charset_parse(const char *name, FileCharset *out)
@@ -368,7 +373,7 @@ FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool 
     FileCharset forced;
     FileReading reading;
     if (!read_and_judge(f, config_file, text, &forced, &reading)) return f;
-    if (reading == FILE_READS_BOTH) file_charset_note_both(name, false);
+    if (reading == FILE_READS_BOTH) file_charset_note_both(name);
     if (reading != FILE_READS_UTF8) return f;
     if (forced == FILE_CHARSET_AUTO) file_charset_note_utf8(name);
     FILE *converted = converted_copy(text);
@@ -379,41 +384,7 @@ FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool 
     return converted;
 }
 
-FILE *file_charset_open_both(FILE *f, const char *name, FILE **other)
-{
-    *other = nullptr;
-    if (!f) return nullptr;
-    std::string text;
-    FileCharset forced;
-    FileReading reading;
-    if (!read_and_judge(f, false, text, &forced, &reading) || reading != FILE_READS_BOTH)
-        return file_charset_open_as_gb(f, name, false);
-    *other = converted_copy(text);
-    file_charset_note_both(name, *other != nullptr);
-    return f;
-}
-
-bool file_charset_file_reading(const char *path, bool config_file, FileReading *reading)
-{
-    FILE *f = path ? read_open_regular(path) : nullptr;
-    if (!f) return false;
-    std::string text;
-    FileCharset forced;
-    const bool read = read_and_judge(f, config_file, text, &forced, reading);
-    fclose(f);
-    return read;
-}
-
 FILE *od_fopen_text(const char *path)
 {
     return path ? file_charset_open_as_gb(read_open_regular(path), path, false) : nullptr;
-}
-
-int od_text_file_reading(const char *path)
-{
-    FileReading reading;
-    if (!file_charset_file_reading(path, false, &reading)) return OD_TEXT_UNREADABLE;
-    return reading == FILE_READS_BOTH  ? OD_TEXT_BOTH
-           : reading == FILE_READS_UTF8 ? OD_TEXT_UTF8
-                                        : OD_TEXT_GB2312;
 }

@@ -6,9 +6,10 @@
 // also valid two-byte UTF-8, so a short GB2312 text often is both: it stays
 // GB2312).  Each file auto takes as UTF-8 is named in the log, and so is
 // each that reads both ways (valid UTF-8 and valid GB2312, no mark): such a
-// file is read as GB2312, except where a caller asks for both readings (the
-// protected-user list, which fails closed).  The FileCharset keyword forces
-// either.  Owns the setting and whether the drop file was read as UTF-8.
+// file is read as GB2312.  The protected-user list, which fails closed, is
+// read by od_open_list instead (list_file.cpp), in both readings.  The
+// FileCharset keyword forces either.  Owns the setting and whether the drop
+// file was read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,9 @@ FileCharset file_charset_setting(void);
 // The UTF-8 byte-order mark at the start of data.
 constexpr size_t UTF8_BOM_LENGTH = 3;
 bool file_charset_has_bom(const char *data, size_t length);
+// Length of the valid UTF-8 sequence at s (at most n bytes), 0 when there
+// is none (overlong forms, surrogates and values past U+10FFFF included).
+size_t file_charset_utf8_length(const unsigned char *s, size_t n);
 
 // How data reads under the setting: auto gives FILE_READS_BOTH to a text
 // that is valid UTF-8 with bytes above 127 and valid GB2312 too, and has no
@@ -65,21 +69,12 @@ size_t file_charset_text_from_gb(const char *text, char *out, size_t cap, bool u
 // had_bom, when given, says whether it started with a byte-order mark.
 FILE *file_charset_open_as_gb(FILE *f, const char *name, bool config_file, bool *was_utf8 = nullptr,
                               bool *had_bom = nullptr);
-// As file_charset_open_as_gb, but a file that reads both ways gives both
-// readings: the GB2312 one returned and the UTF-8 one, converted, in *other
-// (null otherwise, or when there is no room for the copy).
-FILE *file_charset_open_both(FILE *f, const char *name, FILE **other);
-// How the file at path reads under the current setting (door.cfg's own
-// FileCharset line counting for it when config_file); false when it cannot
-// be read whole.
-bool file_charset_file_reading(const char *path, bool config_file, FileReading *reading);
-
 // Logs that auto took the file name as UTF-8; held until the log opens
 // when it is not open yet.
 void file_charset_note_utf8(const char *name);
-// Logs that the file name reads both as GB2312 and as UTF-8 and how it was
-// taken (both_used: both readings, else GB2312); held like the above.
-void file_charset_note_both(const char *name, bool both_used);
+// Logs that the file name reads both as GB2312 and as UTF-8 and was read
+// as GB2312; held like the above.
+void file_charset_note_both(const char *name);
 // Writes the held lines once the log is open.
 void file_charset_log_notes(void);
 

@@ -1,7 +1,6 @@
 // The settings files' owner and mode rule, and the failed start it gives.
 #include "kit/board/file_trust.h"
 
-#include "kit/board/file_charset.h"
 #include "kit/board/logfile.h"
 #include "kit/board/read_open.h"
 #include "kit/board/startup_report.h"
@@ -94,36 +93,14 @@ bool file_trust_check_path(const char *path, char *note)
     return trusted;
 }
 
-bool od_settings_file_trusted(const char *path, char *note, size_t cap)
-{
-    char full[FILE_TRUST_NOTE_SIZE];
-    const bool trusted = file_trust_check_path(path, full);
-    if (cap > 0) safe_text_copy(note, cap, full);
-    return trusted;
-}
-
 void file_trust_refuse_start(const char *note)
 {
     log_start_failure(note);
     startup_fail("A settings file that others may write is not used.", note);
 }
 
-FILE *od_fopen_settings(const char *path, char *refusal, size_t cap, FILE **other)
+void od_log_refusal(const char *text)
 {
-    if (cap > 0) refusal[0] = 0;
-    if (other) *other = nullptr;
-    if (!path) return nullptr;
-    // Nothing waits on a FIFO in the file's place: it is refused below.
-    const int fd = read_open_nowait(path);
-    if (fd < 0) return nullptr;
-    char note[FILE_TRUST_NOTE_SIZE];
-    if (!file_trust_check(fd, path, note)) {
-        close(fd);
-        od_log_write(note);
-        startup_note(note);
-        if (cap > 0) safe_text_copy(refusal, cap, note);
-        return nullptr;
-    }
-    if (other) return file_charset_open_both(read_stream(fd), path, other);
-    return file_charset_open_as_gb(read_stream(fd), path, false);
+    od_log_write(text);
+    startup_note(text);
 }

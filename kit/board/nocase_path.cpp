@@ -163,3 +163,22 @@ bool nocase_resolve(const char *path, char *out, size_t capacity)
     }
     return nocase_find(dir, name, out, capacity, nullptr);
 }
+
+int od_nocase_entries(const char *dir, const char *name, char *names, size_t size, int max)
+{
+    DIR *d = opendir(dir[0] ? dir : ".");
+    if (!d) return -1;
+    int count = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (strcasecmp(e->d_name, name) != 0) continue;
+        // A name too long for the caller's room is counted all the same,
+        // left empty: an entry is never passed over unseen.
+        if (count < max) {
+            char *slot = names + (size_t)count * size;
+            if (!copy_path(e->d_name, slot, size)) slot[0] = 0;
+        }
+        count++;
+    }
+    closedir(d);
+    return count;
+}

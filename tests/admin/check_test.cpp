@@ -111,7 +111,11 @@ TEST(AdminCheck, EachFaultNamedOnItsLine)
          }, "door directory", "FAIL", ": Permission denied: no notice files or intent records can be "
                                       "written, so only the operator's own level can be changed", 1},
         {"no NOEDIT.TXT", [](const TestBoard &b) { fs::remove(b.file("NOEDIT.TXT")); }, "NOEDIT.TXT",
-         "warn", "not there: every user's level can be changed", 0},
+         "warn", "(the door's directory): every user's level can be changed", 0},
+        {"a protected name with a blank at its end", [](const TestBoard &b) {
+             write_noedit(b.file("NOEDIT.TXT"), {"Guest ", "王芳", "Gust"});
+         }, "NOEDIT.TXT", "warn", "3 names, 1 in no record (protecting nobody): \"Gust\", 1 equal to a "
+                                  "user's name but for blanks at its ends (protecting nobody): \"Guest \"", 0},
         {"a NOEDIT.TXT others may write", [](const TestBoard &b) {
              chmod(b.file("NOEDIT.TXT").c_str(), 0666);
          }, "NOEDIT.TXT", "FAIL", "the door does not start: Settings file", 1},

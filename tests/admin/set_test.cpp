@@ -100,6 +100,16 @@ TEST(AdminSet, RefusalsChangeNothing)
         {"a list others may write", {"set", "Tom", "20", "--operator", "Sysop"},
          [](const TestBoard &b) { chmod(b.file("NOEDIT.TXT").c_str(), 0666); },
          "not used: it belongs to"},
+        {"protected in a list named in small letters", {"set", "Tom", "20", "--operator", "Sysop"},
+         [](const TestBoard &b) {
+             fs::remove(b.file("NOEDIT.TXT"));
+             write_noedit(b.file("noedit.txt"), {"TOM"});
+         },
+         "Tom is protected (NOEDIT.TXT): nothing changed"},
+        {"a list that cannot be read", {"set", "Tom", "20", "--operator", "Sysop"},
+         [](const TestBoard &b) { chmod(b.file("NOEDIT.TXT").c_str(), 0200); },
+         "NOEDIT.TXT (the door's directory) cannot be read: Permission denied: nobody's level can be "
+         "changed: nothing changed"},
         {"a reason too long", {"set", "Tom", "20", "--operator", "Sysop", "--reason", std::string(36, 'r')},
          nullptr, "longer than 35 bytes in GB2312"},
         {"a reason with a control byte", {"set", "Tom", "20", "--operator", "Sysop", "--reason", "a\tb"},

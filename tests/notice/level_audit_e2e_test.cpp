@@ -94,6 +94,7 @@ TEST_P(LevelAudit, OneLinePerChangeRefusalAndFailure)
     EXPECT_EQ(at, log.size()) << "every line ends in CR LF";
     const std::vector<std::string> expected = {
         "Sysop entering door",
+        "Protected list: " + dir.file("NOEDIT.TXT") + " (the door's directory) read as GB2312, 1 name",
         "Own level of Sysop 255 -> 77",
         "Level of 张伟 50 -> 40, notice 1",
         "Level of Tom not changed: 300 out of range 1-255",

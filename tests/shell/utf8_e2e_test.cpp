@@ -157,8 +157,10 @@ TEST(Utf8Files, ListThatReadsBothWaysKeepsItsProtection)
 
     EXPECT_EQ(level_of(dir, 2), 100) << "赵波 kept his level";
     const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
-    const std::string note = "NOEDIT.TXT reads both as GB2312 and as UTF-8: both readings used "
-                             "(add a byte-order mark, or set FileCharset)";
+    const std::string note = "Protected list: " + dir.file("NOEDIT.TXT") +
+                             " (the door's directory) reads both as GB2312 and as UTF-8, a name in "
+                             "either reading protected (a byte-order mark, or FileCharset in door.cfg, "
+                             "says which it is), 2 names";
     const size_t at = log.find(note);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(note, at + 1), std::string::npos) << "said once";
@@ -224,11 +226,11 @@ TEST(Utf8Files, ShortGb2312TextsAreNotTakenForUtf8)
             << read_file(dir.file("TEMPMSG.TMP"));
         const std::string log = read_file(dir.file("ZEVOZIVU.LOG"));
         EXPECT_NE(log.find("  卢楼 entering door\r\n"), std::string::npos) << log;
-        for (const char *file : {"door.cfg read as UTF-8", "NOEDIT.TXT read as UTF-8",
+        for (const char *file : {"door.cfg read as UTF-8", "NOEDIT.TXT (the door's directory) read as UTF-8",
                                  "DORINFO1.DEF read as UTF-8"})
             EXPECT_EQ(log.find(file) != std::string::npos, utf8) << file << "\n" << log;
         for (const char *file : {"door.cfg reads both as GB2312 and as UTF-8: read as GB2312",
-                                 "NOEDIT.TXT reads both as GB2312 and as UTF-8: both readings used",
+                                 "NOEDIT.TXT (the door's directory) reads both as GB2312 and as UTF-8",
                                  "DORINFO1.DEF reads both as GB2312 and as UTF-8: read as GB2312"})
             EXPECT_EQ(log.find(file) != std::string::npos, !utf8) << file << "\n" << log;
     }

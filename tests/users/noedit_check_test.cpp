@@ -1,9 +1,11 @@
 // The check of the protected-user list against the user file: the names of
 // the list that no record holds, compared as the lookup compares them
 // (ASCII letters folded, the whole line), empty lines naming nobody, a line
-// longer than any name in no record, a list read in two charsets counting
-// a line once and found when either reading is a user's, and the whole
-// file read even when the name is in its last record.
+// longer than any name in no record, a line that is a user's name but for
+// blanks at its ends told apart (it protects nobody, though it looks
+// right), a list read in two charsets counting a line once and found when
+// either reading is a user's, and the whole file read even when the name is
+// in its last record.
 #include "users/noedit_check.h"
 
 #include "tests/support/board_fixture.h"
@@ -42,6 +44,8 @@ protected:
         if (ufp) fclose(ufp);
         ufp = nullptr;
     }
+    // The names in no record, and after a "/" those that are a user's but
+    // for blanks at their ends, each followed by "|".
     std::string missing(const std::vector<std::string> &readings, int *names)
     {
         std::vector<FILE *> lists;
@@ -54,6 +58,10 @@ protected:
         std::string out;
         for (int i = 0; i < result.shown; i++) out += std::string(result.missing_name[i]) + "|";
         EXPECT_EQ(result.missing, result.shown);
+        if (result.blanked == 0) return out;
+        out += "/";
+        for (int i = 0; i < result.blanked_shown; i++) out += std::string(result.blanked_name[i]) + "|";
+        EXPECT_EQ(result.blanked, result.blanked_shown);
         return out;
     }
     TempDir dir;
@@ -70,7 +78,11 @@ TEST_F(NoEditCheck, NamesInNoRecord)
     } cases[] = {
         {"every name a user's, letter case folded", {"bob\r\n张伟\r\nlastone\n"}, 3, ""},
         {"a name in no record", {"Bob\r\nBobby\r\n"}, 2, "Bobby|"},
-        {"a space is part of a line", {"Bob \r\n"}, 1, "Bob |"},
+        {"a space is part of a line", {"Bob \r\n"}, 1, "/Bob |"},
+        {"blanks at both ends, a tab among them", {" \tbob \r\nBobby \r\n张伟\t\r\n"}, 3, "Bobby |/ \tbob |张伟\t|"},
+        {"a blank inside a name is not trimmed", {"Last One\r\n"}, 1, "Last One|"},
+        {"blanks alone name nobody's name", {"   \r\n"}, 1, "   |"},
+        {"the same name with and without blanks", {"Bob\r\nBob \r\n"}, 2, "/Bob |"},
         {"empty lines name nobody", {"\r\n\r\nBob\r\n\r\n"}, 1, ""},
         {"a line longer than any name", {too_long + "\r\n"}, 1, too_long + "|"},
         {"a name twice", {"Nope\r\nNope\r\n"}, 2, "Nope|Nope|"},

@@ -3,6 +3,7 @@
 #include "users/noedit.h"
 
 #include "kit/board/file_charset.h"
+#include "users/noedit_open.h"
 #include "kit/odkit.h"
 #include "tests/support/pty_harness.h"
 
@@ -108,7 +109,7 @@ TEST(NoEditReadings, ListThatReadsBothWaysProtectsEitherReading)
         std::string list;
         FileCharset setting;
         bool gb_name_protected, gb_reading_protected;
-        int reading;   // as od_text_file_reading reports it
+        int reading;   // as the opening reports it
     } cases[] = {
         {"UTF-8 without a mark", utf8_list, FILE_CHARSET_AUTO, true, true, OD_TEXT_BOTH},
         {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8_list, FILE_CHARSET_AUTO, true, false, OD_TEXT_UTF8},
@@ -128,19 +129,15 @@ TEST(NoEditReadings, ListThatReadsBothWaysProtectsEitherReading)
         fwrite(c.list.data(), 1, c.list.size(), f);
         fclose(f);
         file_charset_set(c.setting);
-        char refusal[256];
-        Open_No_Edit_List(refusal, sizeof refusal);
-        EXPECT_STREQ(refusal, "");
-        EXPECT_EQ(od_text_file_reading("NOEDIT.TXT"), c.reading);
+        Open_No_Edit_List();
+        EXPECT_EQ(No_Edit_List.found, NOEDIT_READ) << No_Edit_List.why;
+        EXPECT_EQ(No_Edit_List.reading, c.reading);
         EXPECT_EQ(nfp_other != nullptr, c.reading == OD_TEXT_BOTH);
         EXPECT_EQ(Find_NO_Edit(gb_name.c_str()), c.gb_name_protected ? 1 : 0);
         EXPECT_EQ(Find_NO_Edit(gb_reading.c_str()), c.gb_reading_protected ? 1 : 0);
         EXPECT_EQ(Find_NO_Edit("GUEST"), 1);
         EXPECT_EQ(Find_NO_Edit("Nobody"), 0);
-        for (FILE **stream : {&nfp, &nfp_other}) {
-            if (*stream) fclose(*stream);
-            *stream = nullptr;
-        }
+        Close_No_Edit_List();
     }
     file_charset_set(FILE_CHARSET_AUTO);
     EXPECT_EQ(chdir(start), 0);

@@ -137,7 +137,7 @@ TEST(DropFileCall, OldFileFoundByTheSearchIsPassedOverAndTakenWhenNamed)
     EXPECT_EQ(named.wait_exit(5000), 0);
     // The searched start that failed left its report; the named one its call.
     const std::vector<std::string> log = log_entries(dir.file("ZEVOZIVU.LOG"));
-    ASSERT_EQ(log.size(), 4u) << read_file(dir.file("ZEVOZIVU.LOG"));
+    ASSERT_EQ(log.size(), 5u) << read_file(dir.file("ZEVOZIVU.LOG"));   // the protected list's line too
     EXPECT_EQ(log[0].rfind("Start failed: Unable to read door information (drop) file.", 0), 0u) << log[0];
     EXPECT_EQ(log[2], "Drop file DOOR.SYS read (DOOR.SYS), written 3 days 0 h before the start");
 }

@@ -114,9 +114,10 @@ TEST_P(ConsoleNotLine, CallersSysopKeysDoNothing)
     EXPECT_EQ(run.output().find(CONSOLE_TAKE_OVER), std::string::npos)
         << "a local screen was drawn on the caller's line";
     EXPECT_EQ(access(mark().c_str(), F_OK), -1);
-    // Entering, the drop file read when there is one, exiting.
+    // Entering, the drop file read when there is one, the door's protected
+    // list, exiting.
     const std::vector<std::string> log = log_entries(board.file("ZEVOZIVU.LOG"));
-    ASSERT_EQ(log.size(), GetParam().door32_on_stdin ? 3u : 2u);
+    ASSERT_EQ(log.size(), GetParam().door32_on_stdin ? 4u : 3u);
     if (GetParam().door32_on_stdin) {
         EXPECT_EQ(log[1].rfind("Drop file ./DOOR32.SYS read (DOOR32.SYS)", 0), 0u) << log[1];
     }

@@ -101,7 +101,9 @@ protected:
         std::vector<std::string> entries;
         const std::string text = log();
         for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-            if (text.compare(at, 1, ">") == 0) entries.push_back(text.substr(at + 12, end - at - 12));
+            // The kit's entries: the door's line on its protected list left out.
+            if (text.compare(at, 1, ">") == 0 && text.compare(at + 12, 15, "Protected list:") != 0)
+                entries.push_back(text.substr(at + 12, end - at - 12));
         return entries;
     }
     // Alt+J, and the wait until the shell runs.
