@@ -29,7 +29,6 @@ constexpr size_t LINE_OUT_CAP = NAME_CAP * 3 / 2;
 constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * LINE_OUT_CAP;
 // Room for the temporary name beside the file: "/.dropXXXXXX".
 constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
-constexpr mode_t PERMISSION_BITS = 07777;
 constexpr size_t WRITE_BACK_NOTE_CAP = 400;
 
 // DOOR.SYS lines.
@@ -67,14 +66,14 @@ static bool temp_name_for(const char *path, char *out)
 }
 
 // The new file gets the old one's owner and group where the door may give
-// them (its own group, or any as root), then its permission bits: a change
-// of owner would clear set-id bits given first.
+// them (its own group, or any as root), then its read and write bits
+// (DROP_WRITE_BACK_MODE): never set-id, execute or write for others.
 static bool keep_owner_and_mode(int fd, const struct stat &old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
         // Neither may be given: the new file stays the door's user's.
     }
-    return fchmod(fd, old.st_mode & PERMISSION_BITS) == 0;
+    return fchmod(fd, old.st_mode & DROP_WRITE_BACK_MODE) == 0;
 }
 
 bool dropfile_replace_file(const char *path, const DropIdentity &id, const char *data, size_t length,

@@ -305,6 +305,45 @@ TEST_F(WriteBack, ReplacementKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(other_files({"CHAIN.TXT"}), std::vector<std::string>{});
 }
 
+// What the write-back keeps of the old file's mode: its read and write
+// bits, never write for others; set-id, sticky and execute bits are gone,
+// whether the file is replaced (DOOR.SYS) or written in place
+// (EXITINFO.BBS).  A planted 06777 must not come back setuid, setgid,
+// executable or world-writable from a door that runs as root.
+TEST_F(WriteBack, KeepsOnlyTheOldFilesReadAndWriteBits)
+{
+    const struct {
+        mode_t before, after;
+    } modes[] = {
+        {0600, 0600}, {0640, 0640}, {0644, 0644}, {0664, 0664}, {0666, 0664},
+        {0777, 0664}, {06777, 0664}, {04755, 0644}, {02660, 0660}, {01666, 0664},
+    };
+    for (const char *name : {"DOOR.SYS", "EXITINFO.BBS"})
+        for (const auto &m : modes) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(m.before));
+            reset_call_values();
+            for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) unlink(old);
+            if (std::string(name) == "DOOR.SYS") {
+                std::vector<std::string> lines = numbered_lines(31);
+                lines[0] = "COM1:";
+                write_lines(name, lines);
+            } else {
+                write(name, exitinfo_bytes(2363));
+                write_lines("DORINFO1.DEF", dorinfo_lines());
+                set_time(name, 0);
+                set_time("DORINFO1.DEF", 3);
+            }
+            ASSERT_EQ(chmod(name, m.before), 0);
+            start_call();
+            od_control.user_security = 9;
+            dropfile_write_back(0);
+            EXPECT_EQ(dropfile_write_back_failure(), nullptr);
+            struct stat st;
+            ASSERT_EQ(stat(name, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, m.after);
+        }
+}
+
 /* ==== EXITINFO.BBS ==== */
 
 TEST_F(WriteBack, ExitinfoRa2TakesTheCallValuesAndKeepsEveryOtherByte)
