@@ -14,6 +14,8 @@ struct CallStart {
     uint32_t baud_read;       // line rate as read from the file
     char path[128];           // full path of the file read, empty for none
     char dir[128];            // directory in which it was found
+    bool level_set;           // the call set the caller's level (the lock-out's 0):
+                              // it goes back even where it equals the value read
 };
 
 extern CallStart call_start;
