@@ -66,6 +66,23 @@ TEST(DropFileAge, FutureWhenDatedMoreThanAFewMinutesAhead)
         EXPECT_EQ(dropfile_is_future(static_cast<time_t>(START + c.ahead), START), c.future) << c.ahead;
 }
 
+// The log's entries of a call the command line's -B and -P start (the drop
+// file read, or none), as od_init writes them once the log is open.
+std::vector<std::string> command_line_call_logged()
+{
+    cmdline_state.rate_given = cmdline_state.port_given = true;
+    od_control.baud = 38400;
+    strcpy(od_control.user_name, "Sysop");
+    EXPECT_TRUE(dropfile_choose_source());
+    od_control.od_logfile = ODLogEnable;
+    strcpy(od_control.od_logfile_name, "T.LOG");
+    log_open();
+    dropfile_log_read();
+    log_close(13, 0);
+    log_reset();
+    return log_entries("T.LOG");
+}
+
 // A DOOR.SYS of node 2's operator (level 200, 60 minutes) dated around the
 // start of a call on the command line's values (-B and -P), found by the
 // search or named with -D: taken or passed over, and what the log says.
@@ -81,17 +98,7 @@ protected:
         times.actime = times.modtime = static_cast<time_t>(call_start.start_time + written_after_start);
         EXPECT_EQ(utime("DOOR.SYS", &times), 0);
         if (named) strcpy(od_control.info_path, "DOOR.SYS");
-        cmdline_state.rate_given = cmdline_state.port_given = true;
-        od_control.baud = 38400;
-        strcpy(od_control.user_name, "Sysop");
-        EXPECT_TRUE(dropfile_choose_source());
-        od_control.od_logfile = ODLogEnable;
-        strcpy(od_control.od_logfile_name, "T.LOG");
-        log_open();
-        dropfile_log_read();
-        log_close(13, 0);
-        log_reset();
-        std::vector<std::string> log = log_entries("T.LOG");
+        const std::vector<std::string> log = command_line_call_logged();
         // Between the entering line and the closing one.
         return log.size() > 2 ? std::vector<std::string>(log.begin() + 1, log.end() - 1) : log;
     }
@@ -177,19 +184,9 @@ TEST_F(OldDropFile, NamedByDOrBbsDirItIsTaken)
 // file, and the log says what was passed over.
 TEST_F(OldDropFile, CommandLineCallGoesOnAndTheLogNamesTheFilePassedOver)
 {
-    cmdline_state.rate_given = cmdline_state.port_given = true;
-    od_control.baud = 38400;
-    strcpy(od_control.user_name, "Sysop");
-    ASSERT_TRUE(dropfile_choose_source());
+    const std::vector<std::string> log = command_line_call_logged();
     EXPECT_EQ(od_control.od_info_type, DROPFILE_NONE);
     EXPECT_STREQ(od_control.user_name, "Sysop");
-    od_control.od_logfile = ODLogEnable;
-    strcpy(od_control.od_logfile_name, "T.LOG");
-    log_open();
-    dropfile_log_read();
-    log_close(13, 0);
-    log_reset();
-    const std::vector<std::string> log = log_entries("T.LOG");
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].rfind("Passed over ./DOOR.SYS, found by the search: written 3 days 0 h", 0), 0u) << log[1];
 }

@@ -59,6 +59,27 @@ protected:
         dropfile_settle_call();
     }
     std::vector<std::string> lines_of(const std::string &name) { return split_crlf(read_file(name)); }
+    // A fresh start with only name as the drop file: a 31-line DOOR.SYS of
+    // COM1, or a RemoteAccess 2 EXITINFO.BBS with its DORINFO1.DEF.
+    void write_only_drop_file(const char *name)
+    {
+        reset_call_values();
+        for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) {
+            chmod(old, 0644);
+            unlink(old);
+            rmdir(old);
+        }
+        if (std::string(name) == "DOOR.SYS") {
+            std::vector<std::string> lines = numbered_lines(31);
+            lines[0] = "COM1:";
+            write_lines(name, lines);
+        } else {
+            write(name, exitinfo_bytes(2363));
+            write_lines("DORINFO1.DEF", dorinfo_lines());
+            set_time(name, 0);
+            set_time("DORINFO1.DEF", 3);
+        }
+    }
     // Names in the directory other than the ones given.
     std::vector<std::string> other_files(const std::vector<std::string> &known)
     {
@@ -386,18 +407,7 @@ TEST_F(WriteBack, KeepsOnlyTheOldFilesReadAndWriteBits)
     for (const char *name : {"DOOR.SYS", "EXITINFO.BBS"})
         for (const auto &m : modes) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(m.before));
-            reset_call_values();
-            for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) unlink(old);
-            if (std::string(name) == "DOOR.SYS") {
-                std::vector<std::string> lines = numbered_lines(31);
-                lines[0] = "COM1:";
-                write_lines(name, lines);
-            } else {
-                write(name, exitinfo_bytes(2363));
-                write_lines("DORINFO1.DEF", dorinfo_lines());
-                set_time(name, 0);
-                set_time("DORINFO1.DEF", 3);
-            }
+            write_only_drop_file(name);
             ASSERT_EQ(chmod(name, m.before), 0);
             start_call();
             od_control.user_security = 9;
@@ -520,22 +530,7 @@ class Spoiled : public WriteBack {
 protected:
     void check(const char *name, void (*spoil)(const char *), const char *what)
     {
-        reset_call_values();
-        for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) {
-            chmod(old, 0644);
-            unlink(old);
-            rmdir(old);
-        }
-        if (std::string(name) == "DOOR.SYS") {
-            std::vector<std::string> lines = numbered_lines(31);
-            lines[0] = "COM1:";
-            write_lines(name, lines);
-        } else {
-            write(name, exitinfo_bytes(2363));
-            write_lines("DORINFO1.DEF", dorinfo_lines());
-            set_time(name, 0);
-            set_time("DORINFO1.DEF", 3);
-        }
+        write_only_drop_file(name);
         start_call();
         spoil(name);
         struct stat st_before;

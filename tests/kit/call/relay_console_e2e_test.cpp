@@ -67,33 +67,7 @@ const Arrangement ARRANGEMENTS[] = {
 
 void PrintTo(const Arrangement &a, std::ostream *os) { *os << a.name; }
 
-// DORINFO1.DEF of a logon at the board's console: port COM0, rate 0.
-std::string com0_dorinfo()
-{
-    const char *lines[] = {"Demo Board", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0",
-                           "SYSOP", "", "Beijing", "1", "255", "60"};
-    std::string text;
-    for (const char *l : lines) text += std::string(l) + "\r\n";
-    return text;
-}
 
-// A 31-line DOOR.SYS of a remote call on COM1, as a board that runs its
-// doors on a pty still writes it.
-std::string door_sys_on_com1()
-{
-    std::string text;
-    for (int i = 1; i <= 31; i++) {
-        std::string line = std::to_string(i);
-        if (i == 1) line = "COM1:";
-        if (i == 2) line = "38400";
-        if (i == 10) line = "SYSOP";
-        if (i == 15) line = "255";
-        if (i == 19) line = "60";
-        if (i == 20) line = "GR";
-        text += line + "\r\n";
-    }
-    return text;
-}
 
 std::string joined(const std::vector<std::string> &words)
 {

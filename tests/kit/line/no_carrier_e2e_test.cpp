@@ -23,24 +23,6 @@ const std::string MENU = "菜 单：[<-]上页  [->]下页  [回车]修改  [ESC
 const std::string DOWN = "\x1b[B";
 constexpr uint8_t BAR_ATTR = 14;   // yellow on black: the selection bar
 
-// A 31-line DOOR.SYS of a remote call on COM1 at 38400, the operator SYSOP
-// at level 100 with 60 minutes.
-std::string door_sys_on_com1()
-{
-    std::string text;
-    for (int i = 1; i <= 31; i++) {
-        std::string line = std::to_string(i);
-        if (i == 1) line = "COM1:";
-        if (i == 2) line = "38400";
-        if (i == 10) line = "SYSOP";
-        if (i == 15) line = "100";
-        if (i == 18) line = "3600";
-        if (i == 19) line = "60";
-        if (i == 20) line = "GR";
-        text += line + "\r\n";
-    }
-    return text;
-}
 
 struct Case {
     const char *name;
@@ -76,7 +58,7 @@ TEST_P(NoCarrier, NoCallIsTakenOnAPortWithoutCarrier)
 {
     const Case &c = GetParam();
     ASSERT_TRUE(serial.ok());
-    std::ofstream(board.file("DOOR.SYS"), std::ios::binary) << door_sys_on_com1();
+    std::ofstream(board.file("DOOR.SYS"), std::ios::binary) << door_sys_on_com1("100");
     if (c.cable_without_dcd) std::ofstream(board.file("door.cfg"), std::ios::app) << "NoCarrierDetect Yes\r\n";
     struct termios before;
     ASSERT_TRUE(serial.settings(&before));
