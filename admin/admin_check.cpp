@@ -94,15 +94,17 @@ void Check_Drop_File(void)
     char text[CHECK_TEXT_SIZE], values[CHECK_TEXT_SIZE / 2], path[CHECK_TEXT_SIZE / 4];
     Check_Absolute(probe.path, path, sizeof path);
     if (probe.found == OD_DROP_TAKEN || probe.found == OD_DROP_PASSED_OVER)
-        snprintf(values, sizeof values, "%s (%s), written %s ago: operator %s, level %u, %d minutes left",
-                 path, probe.kind, probe.age[0] ? probe.age : "?", probe.user_name,
+        snprintf(values, sizeof values, "%s (%s), %s %s%s: operator %s, level %u, %d minutes left",
+                 path, probe.kind, probe.future ? "dated" : "written", probe.age[0] ? probe.age : "?",
+                 probe.future ? " ahead, in the future" : " ago", probe.user_name,
                  (unsigned)probe.security, (int)probe.minutes);
     switch (probe.found) {
     case OD_DROP_TAKEN:
         Check_Line(CHECK_OK, "drop file", values);
         break;
     case OD_DROP_PASSED_OVER:
-        snprintf(text, sizeof text, "%s: the door passes it over (its call has ended)", values);
+        snprintf(text, sizeof text, "%s: the door passes it over (%s)", values,
+                 probe.future ? "no board wrote it for this call" : "its call has ended");
         Check_Line(CHECK_WARN, "drop file", text);
         break;
     case OD_DROP_UNREADABLE:

@@ -31,6 +31,22 @@ constexpr size_t NOTE_SIZE = 768;
 static_assert(sizeof od_control.user_name == NAME_SIZE, "the operator's name is the call's");
 static const char Entering_Text[] = "%s running zevozivu-admin set";
 
+// 1 when text holds printable ASCII and whole GB2312 characters only, as
+// the door's edit fields take and its screens and notices show; else 0,
+// said for what.
+static int whole_characters(const char *what, const char *text)
+{
+    for (const char *at = text; *at; at += safe_text_char(at)) {
+        if (safe_text_char(at) == 0) {
+            char line[ADMIN_LINE_SIZE];
+            snprintf(line, sizeof line, "%s: a control character, or a byte of no whole character", what);
+            Admin_Say(line);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 // The reason as the door's edit field takes it: printable ASCII and whole
 // GB2312 characters, up to REASON_MAX bytes.
 static int reason_argument(const AdminArgs &args, char *reason)
@@ -38,20 +54,30 @@ static int reason_argument(const AdminArgs &args, char *reason)
     reason[0] = 0;
     if (!args.reason) return 1;
     char typed[ADMIN_LINE_SIZE / 4];
-    if (!Admin_Text_Argument("reason", args.reason, typed, sizeof typed)) return 0;
+    if (!Admin_Text_Argument("reason", args.reason, typed, sizeof typed) || !whole_characters("reason", typed))
+        return 0;
     char line[ADMIN_LINE_SIZE];
-    for (const char *at = typed; *at; at += safe_text_char(at)) {
-        if (safe_text_char(at) == 0) {
-            Admin_Say("reason: a control character, or a byte of no whole character");
-            return 0;
-        }
-    }
     if (strlen(typed) > REASON_MAX) {
         snprintf(line, sizeof line, "reason \"%s\": longer than %zu bytes in GB2312", typed, REASON_MAX);
         Admin_Say(line);
         return 0;
     }
     memcpy(reason, typed, strlen(typed) + 1);
+    return 1;
+}
+
+// The operator as a call could have him: a name of at most USER_NAME_MAX
+// bytes in GB2312, not empty, of whole characters (it is the notice's
+// sender and stands in its text and the log, where a control byte would
+// reach every reader's terminal).
+static int operator_argument(const AdminArgs &args, char *op)
+{
+    if (!Admin_Text_Argument("operator", args.operator_name, op, NAME_SIZE) || !whole_characters("operator", op))
+        return 0;
+    if (op[0] == 0) {
+        Admin_Say("operator: an empty name");
+        return 0;
+    }
     return 1;
 }
 
@@ -128,7 +154,7 @@ int Admin_Set(const AdminArgs &args)
 {
     char name[NAME_SIZE], op[NAME_SIZE], reason[REASON_MAX + 1], line[ADMIN_LINE_SIZE];
     if (!Admin_Text_Argument("user name", args.arg[0], name, sizeof name) ||
-        !Admin_Text_Argument("operator", args.operator_name, op, sizeof op) ||
+        !operator_argument(args, op) ||
         !reason_argument(args, reason))
         return ADMIN_REFUSED;
     const int32_t level = Level_From_Text(args.arg[1]);

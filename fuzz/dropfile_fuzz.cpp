@@ -14,6 +14,7 @@
 #include "kit/odkit.h"
 
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -37,6 +38,7 @@ bool start_call()
     od_control = tODControl{};
     cmdline_state = CmdLineState{};
     call_start = CallStart{};
+    call_start.start_time = time(nullptr);   // as the start of a call takes it
     od_control.user_timelimit = 60;
     od_control.user_ansi = true;
     od_control.od_node = 1;

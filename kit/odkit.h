@@ -384,7 +384,9 @@ struct tODDropProbe {
     int found;
     char path[128];
     const char *kind;        // its kind's name, when read
-    char age[32];            // how long before now it was written ("3 min")
+    char age[32];            // how long before now it was written ("3 min"),
+                             // or how far ahead of now it is dated (future)
+    bool future;             // dated in the future (passed over for that)
     char user_name[36];      // the operator it names
     uint16_t security;
     int16_t minutes;         // minutes left it gives

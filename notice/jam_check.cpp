@@ -68,3 +68,21 @@ int Jam_Check_Base(const char *JamFile, char *why)
     }
     return 1;
 }
+
+int Jam_Base_Open_To_Others(const char *JamFile, char *why)
+{
+    why[0] = 0;
+    if (!JamFile || !JamFile[0]) return 0;
+    static const char *const extensions[] = {".jhr", ".jdt", ".jdx", ".jlr"};
+    size_t used = 0;
+    for (const char *ext : extensions) {
+        char path[PATH_SIZE];
+        struct stat st;
+        const int n = snprintf(path, sizeof path, "%s%s", JamFile, ext);
+        if (n < 0 || (size_t)n >= sizeof path || stat(path, &st) != 0 || !(st.st_mode & S_IWOTH)) continue;
+        if (used < JAM_CHECK_TEXT_SIZE)
+            used += (size_t)snprintf(why + used, JAM_CHECK_TEXT_SIZE - used, "%s%s (mode %04o)", used ? ", " : "",
+                                     path, (unsigned)(st.st_mode & 07777));
+    }
+    return why[0] != 0;
+}

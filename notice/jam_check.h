@@ -17,3 +17,9 @@ constexpr size_t JAM_CHECK_TEXT_SIZE = 200;
 // bytes) naming the file and the cause, e.g. "NOTICES.jhr: Permission
 // denied" or "NOTICES.jhr: no JAM signature in its header".
 int Jam_Check_Base(const char *JamFile, char *why);
+// 1 when others than the files' owner and group may write one of the
+// base's files (.jhr, .jdt, .jdx, and .jlr when it is there): any local
+// user could then forge or wreck the notices.  why (JAM_CHECK_TEXT_SIZE
+// bytes) then names each such file with its mode, e.g. "NOTICES.jhr (mode
+// 0666), NOTICES.jdx (mode 0666)"; 0 when none is.
+int Jam_Base_Open_To_Others(const char *JamFile, char *why);

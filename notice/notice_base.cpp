@@ -25,10 +25,26 @@ int Notice_Base_Usable(char *why)
     return Jam_Check_Base(jam_path, why);
 }
 
+// A base others may write is the sysop's to close, as zevozivu-admin
+// check says too; the notices still go in.
+static void Note_Base_Open_To_Others(void)
+{
+    char jam_path[JAM_NAME_SIZE], files[JAM_CHECK_TEXT_SIZE];
+    if (!Notice_Base_Path(jam_path, sizeof jam_path) || !Jam_Base_Open_To_Others(jam_path, files)) return;
+    char note[JAM_CHECK_TEXT_SIZE + 120];
+    snprintf(note, sizeof note,
+             "Notice base writable by others: %s; any local user can forge or wreck the notices (chmod o-w)",
+             files);
+    od_startup_note(note);
+}
+
 void Check_Notice_Base_At_Start(void)
 {
     char why[JAM_CHECK_TEXT_SIZE];
-    if (Notice_Base_Usable(why)) return;
+    if (Notice_Base_Usable(why)) {
+        Note_Base_Open_To_Others();
+        return;
+    }
     char entry[LOG_ENTRY_SIZE];
     snprintf(entry, sizeof entry, "Notice base not usable: %s", why);
     od_log_write(entry);

@@ -20,5 +20,7 @@ int Notice_Base_Usable(char *why);
 // The start-up check: when the base cannot take a notice, one log line
 // "Notice base not usable: <file>: <cause>" and Base_Unusable_Start_Text on
 // row 22 for two seconds (keys typed meanwhile are dropped), then the row
-// is blank again.
+// is blank again.  When it can but others may write its files, a start-up
+// note for the sysop (the log, the local console, standard output kept by
+// the board) naming them and chmod o-w; the door goes on posting.
 void Check_Notice_Base_At_Start(void);

@@ -264,7 +264,12 @@ bool write_demo_board(const std::string &dir)
     bool ok = write_users_bbs(dir + "/USERS.BBS", demo_users());
     ok = write_noedit(dir + "/NOEDIT.TXT", demo_protected_names()) && ok;
     ok = write_empty_jam_base(dir + "/NOTICES") && ok;
-    ok = write_door_cfg(dir + "/door.cfg", "USERS.BBS", "NOTICES", kDemoOrigin,
-                        kDemoAddress) && ok;
+    // The sysop starts the demo on his own terminal: the door is told that
+    // it is his console (the local screen, the status line, his keys).
+    ok = write_file(dir + "/door.cfg",
+                    door_cfg_text("USERS.BBS", "NOTICES", kDemoOrigin, kDemoAddress) +
+                        "; Started by the sysop on his own terminal: his console.\n"
+                        "SysopConsole    Yes\n",
+                    kSettingsMode) && ok;
     return ok;
 }

@@ -61,7 +61,8 @@ std::string door_cfg_text(const std::string &users_bbs, const std::string &jam_n
 bool write_door_cfg(const std::string &path, const std::string &users_bbs,
                     const std::string &jam_name, const std::string &origin,
                     const std::string &address);
-// The demo board: users, list, base and configuration in dir.
+// The demo board: users, list, base and configuration in dir, its door.cfg
+// naming the terminal the door starts on as the sysop's (SysopConsole).
 bool write_demo_board(const std::string &dir);
 // The demo board's users (40 or more).
 std::vector<BoardUser> demo_users(void);

@@ -29,7 +29,7 @@ enum Option {
     OPT_PERSONALITY, OPT_MAXTIME, OPT_ADDRESS, OPT_IRQ, OPT_NOFOSSIL,
     OPT_NOFIFO, OPT_DROPFILE, OPT_USERNAME, OPT_TIMELEFT, OPT_SECURITY,
     OPT_LOCATION, OPT_GRAPHICS, OPT_BBSNAME, OPT_HANDLE, OPT_SILENT,
-    OPT_CHARSET
+    OPT_CHARSET, OPT_SYSOPCONSOLE
 };
 
 struct OptionName {
@@ -62,6 +62,7 @@ static const OptionName option_names[] = {
     {"HANDLE", OPT_HANDLE},
     {"SILENT", OPT_SILENT},
     {"CHARSET", OPT_CHARSET},
+    {"SYSOPCONSOLE", OPT_SYSOPCONSOLE},
 };
 
 static const char help_heading[] = "AVALIABLE COMMAND LINE OPTIONS ";
@@ -91,9 +92,11 @@ static const char help_list[] =
     " -LOCATION x      - Location from which user is calling.\n"
     " -?, -H or -HELP  - Displays command-line help and exits.\n";
 
-// After the standard list: the option this kit adds to it.
+// After the standard list: the options this kit adds to it.
 static const char help_added[] =
-    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n";
+    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n"
+    " -SYSOPCONSOLE    - The terminal on standard input is the sysop's own: the\n"
+    "                    local screen and the sysop's keys are there.\n";
 
 /* Which option an argument names, or OPT_NONE when it is not an option or
  * its name is not in the table. */
@@ -371,6 +374,9 @@ void od_parse_cmd_line(int argc, char *argv[])
             break;
         case OPT_CHARSET:
             caller_charset_option(value);
+            break;
+        case OPT_SYSOPCONSOLE:
+            cmdline_state.sysop_console = true;
             break;
         }
     }

@@ -8,6 +8,7 @@ struct CmdLineState {
     bool rate_given;      // -B seen (the rate mark)
     bool port_given;      // -P seen (the port mark)
     int16_t node;         // -N value, 0 when not given
+    bool sysop_console;   // -SYSOPCONSOLE: standard input is the sysop's terminal
 };
 
 extern CmdLineState cmdline_state;

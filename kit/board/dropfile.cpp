@@ -90,20 +90,31 @@ const char *dropfile_passed_over_note(void) { return passed_over; }
 // A drop file the search found that was written longer before the start
 // than the minutes left it gives: the call it describes has ended (a file
 // an earlier call left, found in a directory later in the search), and its
-// operator and level are not to be taken.  A file named with -D or BBSDir
-// is the board's own word for this call, whatever its age (the caller
-// does not ask then).
-bool dropfile_left_by_ended_call(const char *path)
+// operator and level are not to be taken.  Nor are those of a file dated
+// in the future, which no board wrote for this call.  A file named with -D
+// or BBSDir is the board's own word for this call, whatever its date (the
+// caller does not ask then).
+bool dropfile_not_this_calls(const char *path)
 {
     const DropIdentity &id = drop_identity_read();
     const long minutes = od_control.user_timelimit;
-    if (!id.known || !dropfile_is_stale(id.written, call_start.start_time, minutes)) return false;
+    if (!id.known) return false;
     char age[32];
-    dropfile_age_text(id.written, call_start.start_time, age, sizeof age);
-    snprintf(passed_over, sizeof passed_over,
-             "Passed over %s, found by the search: written %s before the start, longer ago than the %ld "
-             "minutes left it gives, so its call has ended (-D or BBSDir naming it takes it)",
-             path, age, minutes > 0 ? minutes : 0L);
+    if (dropfile_is_future(id.written, call_start.start_time)) {
+        dropfile_age_text(call_start.start_time, id.written, age, sizeof age);
+        snprintf(passed_over, sizeof passed_over,
+                 "Passed over %s, found by the search: dated %s after the start, in the future, so no "
+                 "board wrote it for this call (-D or BBSDir naming it takes it)",
+                 path, age);
+    } else if (dropfile_is_stale(id.written, call_start.start_time, minutes)) {
+        dropfile_age_text(id.written, call_start.start_time, age, sizeof age);
+        snprintf(passed_over, sizeof passed_over,
+                 "Passed over %s, found by the search: written %s before the start, longer ago than the %ld "
+                 "minutes left it gives, so its call has ended (-D or BBSDir naming it takes it)",
+                 path, age, minutes > 0 ? minutes : 0L);
+    } else {
+        return false;
+    }
     safe_text_in_place(passed_over);
     return true;
 }
@@ -124,7 +135,7 @@ static bool start_from_file(void)
     long type = 0, handle = 0;
     const bool door32_line = line_path[0] && dropfile_door32_line(line_path, &type, &handle);
     const bool read = dropfile_read(position, call_start.path, call_start.dir);
-    if (read && (named || !dropfile_left_by_ended_call(call_start.path))) {
+    if (read && (named || !dropfile_not_this_calls(call_start.path))) {
         if (door32_line) dropfile_door32_use_line(type, handle);
         return true;
     }
@@ -257,9 +268,13 @@ void dropfile_log_read(void)
     }
     if (!path || !path[0]) return;
     char age[32] = "?";
-    if (known) dropfile_age_text(written, call_start.start_time, age, sizeof age);
+    const bool future = known && dropfile_is_future(written, call_start.start_time);
+    if (future) dropfile_age_text(call_start.start_time, written, age, sizeof age);
+    else if (known) dropfile_age_text(written, call_start.start_time, age, sizeof age);
     char line[DROP_PATH_CAP + 128];
-    snprintf(line, sizeof line, "Drop file %s read (%s), written %s before the start", path,
-             dropfile_kind_name(od_control.od_info_type), age);
+    snprintf(line, sizeof line,
+             future ? "Drop file %s read (%s), dated %s after the start: in the future"
+                    : "Drop file %s read (%s), written %s before the start",
+             path, dropfile_kind_name(od_control.od_info_type), age);
     od_log_write(line);
 }

@@ -14,6 +14,8 @@ struct CallStart {
     uint32_t baud_read;       // line rate as read from the file
     char path[128];           // full path of the file read, empty for none
     char dir[128];            // directory in which it was found
+    bool level_set;           // the call set the caller's level (the lock-out's 0):
+                              // it goes back even where it equals the value read
 };
 
 extern CallStart call_start;
@@ -43,15 +45,17 @@ bool dropfile_read(int position, const char *path, const char *dir);
 const DropIdentity &drop_identity_read(void);
 
 // Writes to the log which drop file was read, its kind and its age at the
-// start, and a file the search passed over as an ended call's; run once
-// the log is open.
+// start (or that it is dated in the future), and a file the search passed
+// over; run once the log is open.
 void dropfile_log_read(void);
 
 // The name of a kind of drop file (od_info_type) as the log gives it.
 const char *dropfile_kind_name(uint8_t kind);
-// True when the drop file at path, just read, was written longer before
-// call_start.start_time than the minutes left it gives (its call has
-// ended); dropfile_passed_over_note then says so, naming the file.
+// True when the drop file at path, just read, is not this call's: it was
+// written longer before call_start.start_time than the minutes left it
+// gives (its call has ended), or it is dated in the future
+// (dropfile_is_future); dropfile_passed_over_note then says which, naming
+// the file.
 constexpr size_t DROP_PASSED_OVER_CAP = 512;
-bool dropfile_left_by_ended_call(const char *path);
+bool dropfile_not_this_calls(const char *path);
 const char *dropfile_passed_over_note(void);

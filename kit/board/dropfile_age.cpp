@@ -1,4 +1,4 @@
-// The age rule for drop files found by the search; see dropfile_age.h.
+// The age rules for drop files found by the search; see dropfile_age.h.
 #include "kit/board/dropfile_age.h"
 
 #include <cstdio>
@@ -14,6 +14,11 @@ bool dropfile_is_stale(time_t written, time_t start, long minutes_left)
     if (age <= 0) return false;
     const long long left = minutes_left > 0 ? minutes_left : 0;
     return age / MINUTE > left;
+}
+
+bool dropfile_is_future(time_t written, time_t start)
+{
+    return static_cast<long long>(written) - static_cast<long long>(start) > DROPFILE_FUTURE_SLACK;
 }
 
 void dropfile_age_text(time_t written, time_t start, char *out, size_t cap)

@@ -74,5 +74,8 @@ int drop_open_write_back(const char *path, const DropIdentity &read, const char 
         close(fd);
         return -1;
     }
+    if ((st.st_mode & 07777 & ~DROP_WRITE_BACK_MODE) && fchmod(fd, st.st_mode & DROP_WRITE_BACK_MODE) != 0) {
+        // Not the door's to change: the kernel clears set-id bits on its write.
+    }
     return fd;
 }

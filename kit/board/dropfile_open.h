@@ -19,8 +19,16 @@ struct DropIdentity {
 // in its place is neither waited on nor read).  *id gets the identity of
 // the file opened.  Null when it cannot be opened or is no regular file.
 FILE *drop_open_read(const char *path, DropIdentity *id);
+// The permission bits a drop file the door writes back keeps of the old
+// file's: read and write, never write for others.  A file planted with
+// set-id, execute or world-write bits must not come back with them from a
+// door that may run as root.
+constexpr mode_t DROP_WRITE_BACK_MODE = 0664;
 // Opens path for the write-back when it is still the file read (id): the
 // name is not followed when it is a symbolic link, nothing waits, and the
 // file opened must be a regular file of the same device and inode.  The
-// descriptor (write only), or -1 with *why saying what the name is now.
+// bits beyond DROP_WRITE_BACK_MODE are taken off the file before anything
+// is written into it (where the door may change its mode; a writer that
+// does not own it clears set-id bits by writing).  The descriptor (write
+// only), or -1 with *why saying what the name is now.
 int drop_open_write_back(const char *path, const DropIdentity &id, const char **why);

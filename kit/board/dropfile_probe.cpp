@@ -49,13 +49,14 @@ void od_probe_drop_file(tODDropProbe *probe)
         if (!dropfile_read(position, path, dir)) {
             probe->found = OD_DROP_UNREADABLE;
         } else {
-            probe->found = !named && dropfile_left_by_ended_call(path) ? OD_DROP_PASSED_OVER
-                                                                       : OD_DROP_TAKEN;
+            probe->found = !named && dropfile_not_this_calls(path) ? OD_DROP_PASSED_OVER : OD_DROP_TAKEN;
             if (probe->found == OD_DROP_PASSED_OVER)
                 safe_text_copy(probe->note, sizeof probe->note, dropfile_passed_over_note());
             probe->kind = dropfile_kind_name(od_control.od_info_type);
             const DropIdentity &id = drop_identity_read();
-            if (id.known) dropfile_age_text(id.written, call_start.start_time, probe->age, sizeof probe->age);
+            probe->future = id.known && dropfile_is_future(id.written, call_start.start_time);
+            if (probe->future) dropfile_age_text(call_start.start_time, id.written, probe->age, sizeof probe->age);
+            else if (id.known) dropfile_age_text(id.written, call_start.start_time, probe->age, sizeof probe->age);
             memcpy(probe->user_name, od_control.user_name, sizeof probe->user_name);
             probe->security = od_control.user_security;
             probe->minutes = od_control.user_timelimit;

@@ -8,6 +8,7 @@
 #include "kit/board/dropfile_text.h"
 #include "kit/board/dropfile_write_exitinfo.h"
 #include "kit/board/file_charset.h"
+#include "kit/board/number_text.h"
 
 #include "kit/odkit.h"
 
@@ -29,7 +30,6 @@ constexpr size_t LINE_OUT_CAP = NAME_CAP * 3 / 2;
 constexpr size_t TEXT_CAP = DROP_FILE_CAP + DROP_LINES_MAX * LINE_OUT_CAP;
 // Room for the temporary name beside the file: "/.dropXXXXXX".
 constexpr size_t TEMP_CAP = DROP_PATH_CAP + 16;
-constexpr mode_t PERMISSION_BITS = 07777;
 constexpr size_t WRITE_BACK_NOTE_CAP = 400;
 
 // DOOR.SYS lines.
@@ -67,14 +67,14 @@ static bool temp_name_for(const char *path, char *out)
 }
 
 // The new file gets the old one's owner and group where the door may give
-// them (its own group, or any as root), then its permission bits: a change
-// of owner would clear set-id bits given first.
+// them (its own group, or any as root), then its read and write bits
+// (DROP_WRITE_BACK_MODE): never set-id, execute or write for others.
 static bool keep_owner_and_mode(int fd, const struct stat &old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
         // Neither may be given: the new file stays the door's user's.
     }
-    return fchmod(fd, old.st_mode & PERMISSION_BITS) == 0;
+    return fchmod(fd, old.st_mode & DROP_WRITE_BACK_MODE) == 0;
 }
 
 bool dropfile_replace_file(const char *path, const DropIdentity &id, const char *data, size_t length,
@@ -170,6 +170,23 @@ static size_t splice_lines(const TextOut &out, char *buffer)
     return used + drop_text.raw_length - from;
 }
 
+// A number line the call holds the value of goes back as the board wrote
+// it while that value is the one the reader took from it: a line the door
+// could not read whole ("-1", "0x20", "65536" as a level, read as 0, 0 and
+// 65535) must not come back as what it was taken for, which could lock the
+// operator out of his board.  A changed value, and a level the call set,
+// are written.  as_read is the line's number as its reader clamps it.
+static void replace_number(TextOut *out, int n, const char *text, int64_t value, int64_t as_read)
+{
+    if (value != as_read) replace_line(out, n, text);
+}
+
+static int64_t level_as_read(int n) { return clamp_to<uint16_t>(drop_number(drop_line(n))); }
+static int64_t minutes_as_read(int n, int64_t per_minute)
+{
+    return clamp_to<int16_t>(drop_number(drop_line(n)) / per_minute);
+}
+
 bool dropfile_write_text(const char *path, const char **why)
 {
     *why = nullptr;
@@ -187,23 +204,27 @@ bool dropfile_write_text(const char *path, const char **why)
     number_text(security, od_control.user_security);
     number_text(left_minutes, minutes);
     number_text(left_seconds, minutes * 60);
+    // A level the call set is written whatever the line held.
+    const int64_t level = call_start.level_set ? -1 : od_control.user_security;
+    const int64_t left = od_control.user_timelimit;
 
     switch (od_control.od_info_type) {
     case DROPFILE_CHAIN_TXT:
-        replace_line(&out, CH_SECURITY, security);
-        replace_line(&out, CH_SECONDS, left_seconds);
+        replace_number(&out, CH_SECURITY, security, level, level_as_read(CH_SECURITY));
+        replace_number(&out, CH_SECONDS, left_seconds, left, minutes_as_read(CH_SECONDS, 60));
         break;
     case DROPFILE_SFDOORS:
-        replace_line(&out, SF_MINUTES, left_minutes);
-        replace_line(&out, SF_SECURITY, security);
+        replace_number(&out, SF_MINUTES, left_minutes, left, minutes_as_read(SF_MINUTES, 1));
+        replace_number(&out, SF_SECURITY, security, level, level_as_read(SF_SECURITY));
         break;
     case DROPFILE_DOOR_SYS:
     case DROPFILE_DOOR_SYS_52:
         capitals(name, od_control.user_name);
         replace_line(&out, DS_NAME, name);
-        replace_line(&out, DS_SECURITY, security);
-        replace_line(&out, DS_SECONDS, left_seconds);
-        replace_line(&out, DS_MINUTES, left_minutes);
+        replace_number(&out, DS_SECURITY, security, level, level_as_read(DS_SECURITY));
+        // The seconds line goes with the minutes the reader took.
+        replace_number(&out, DS_SECONDS, left_seconds, left, minutes_as_read(DS_MINUTES, 1));
+        replace_number(&out, DS_MINUTES, left_minutes, left, minutes_as_read(DS_MINUTES, 1));
         // The sysop's name and the alias were taken from these lines, so
         // they go back where the file had them.
         if (drop_text.count >= DS_ALIAS) {
@@ -218,8 +239,8 @@ bool dropfile_write_text(const char *path, const char **why)
         number_text(rate, static_cast<long>(od_control.baud));
         replace_line(&out, SHORT_NAME, od_control.user_name);
         replace_line(&out, SHORT_PORT, port);
-        replace_line(&out, SHORT_RATE, rate);
-        replace_line(&out, SHORT_MINUTES, left_minutes);
+        replace_number(&out, SHORT_RATE, rate, od_control.baud, clamp_to<uint32_t>(drop_number(drop_line(SHORT_RATE))));
+        replace_number(&out, SHORT_MINUTES, left_minutes, left, minutes_as_read(SHORT_MINUTES, 1));
         replace_line(&out, SHORT_GRAPHICS, od_control.user_ansi ? "G" : "M");
         break;
     }

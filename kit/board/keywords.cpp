@@ -1,5 +1,6 @@
 // The kit's 49 configuration keywords: the table of names (compared without
-// regard to case), the value rules, and what each keyword does.  Settings
+// regard to case), the value rules, and what each keyword does; beside
+// them the two of the line and the console.  Settings
 // that wait for the door information file go to kit_settings; the rest take
 // effect in od_control at once.
 #include "kit/board/number_text.h"
@@ -106,10 +107,28 @@ static int find_keyword(const char *keyword)
     return -1;
 }
 
+/* The two keywords of the line and the console beside the 49, each with a
+ * yes/no word that leaves the safe side only when it says yes:
+ * SysopConsole (the terminal on standard input is the sysop's own) and
+ * NoCarrierDetect (the serial line has no DCD to watch, a null-modem cable
+ * without it).  True when keyword is one of them. */
+static bool line_keyword(const char *keyword, const char *value)
+{
+    if (strcasecmp(keyword, "SysopConsole") == 0) {
+        kit_settings.sysop_console = kit_value_yes(value ? value : "");
+        return true;
+    }
+    if (strcasecmp(keyword, "NoCarrierDetect") == 0) {
+        kit_settings.no_carrier_detect = kit_value_yes(value ? value : "");
+        return true;
+    }
+    return false;
+}
+
 bool kit_config_keyword(const char *keyword, const char *value)
 {
     if (!keyword) return false;
-    if (charset_keyword(keyword, value)) return true;
+    if (charset_keyword(keyword, value) || line_keyword(keyword, value)) return true;
     int kw = find_keyword(keyword);
     if (kw < 0) return false;
     if (!value) value = "";

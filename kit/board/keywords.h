@@ -1,4 +1,6 @@
-// The kit's 49 configuration keywords: their names and what each one does.
+// The kit's 49 configuration keywords: their names and what each one does;
+// beside them SysopConsole and NoCarrierDetect (and the two charset
+// keywords, charset_keywords.h).
 #pragma once
 
 // Carries out one kit keyword (keyword upper-cased, value as read).

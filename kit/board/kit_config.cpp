@@ -174,6 +174,10 @@ const char *kit_config_system_name(void)
     return kit_settings.system_given ? kit_settings.system_name : nullptr;
 }
 
+bool kit_config_sysop_console(void) { return kit_settings.sysop_console || cmdline_state.sysop_console; }
+
+bool kit_config_carrier_detect(void) { return !kit_settings.no_carrier_detect; }
+
 const char *kit_config_personality(void)
 {
     if (od_control.od_mps) {

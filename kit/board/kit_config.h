@@ -34,6 +34,13 @@ const char *kit_config_system_name(void);
 // The personality chosen by the Personality keyword (upper-cased name):
 // "STANDARD", "REMOTEACCESS", "WILDCAT" or "PCBOARD".
 const char *kit_config_personality(void);
+// True when the terminal on standard input is the sysop's own, as the
+// SysopConsole keyword or the -SYSOPCONSOLE option says (the call then
+// takes the sysop's keys there).
+bool kit_config_sysop_console(void);
+// False when the NoCarrierDetect keyword says the serial line has no
+// carrier signal to watch.
+bool kit_config_carrier_detect(void);
 // The 16550 FIFO control value for the configured trigger level, 0 when the
 // FIFO is switched off.
 uint8_t kit_config_fifo_control(void);

@@ -51,6 +51,8 @@ struct KitSettings {
     bool port_forced;
     int16_t forced_port;
     bool custom_opened;               // CustomFileName opened a file
+    bool sysop_console;               // SysopConsole Yes: standard input is the sysop's
+    bool no_carrier_detect;           // NoCarrierDetect Yes: the line has no DCD
 };
 
 extern KitSettings kit_settings;

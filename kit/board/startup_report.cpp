@@ -99,9 +99,12 @@ void startup_fail_line(int error, int16_t port)
         startup_detail_add(message, cause, ".");
         startup_fail(message);
     }
+    // The usual cause on a Linux board: it runs its doors on a pty, and the
+    // drop file names a COM port all the same.
     char detail[STARTUP_DETAIL_SIZE] = "";
     startup_detail_add(detail, "Looked for the serial line at ", device, ": ");
-    startup_detail_add(detail, cause);
+    startup_detail_add(detail, cause, ". A board that runs its doors on standard input and output sets "
+                                      "DOOR_SERIAL=stdio.");
     startup_fail("Unable to access serial port, cannot continue.\n", detail);
 }
 

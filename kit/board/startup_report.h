@@ -26,8 +26,10 @@ void startup_detail_add(char *detail, const char *text, const char *text2 = null
 [[noreturn]] void startup_fail(const char *message, const char *detail = nullptr);
 
 // The line for port could not be opened (errno error): a serial line's
-// failure as "Unable to access serial port", naming the device and the
-// cause; a TCP line's naming the address and the cause, not a serial port.
+// failure as "Unable to access serial port", naming the device, the cause
+// and DOOR_SERIAL=stdio for a board that runs its doors on standard input
+// and output; a TCP line's naming the address and the cause, not a serial
+// port.
 [[noreturn]] void startup_fail_line(int error, int16_t port);
 
 // Prints "<od_prog_name>: <text>\n" (as startup_fail does) and goes on,

@@ -206,7 +206,10 @@ void end_call_forced(CallEnd end, bool at_exit)
     if (begin_ending()) {
         // The level 0 is set only when the end takes effect: a level that
         // held steps set for the operator must not overwrite the lock-out.
-        if (end == END_LOCK_OUT) od_control.user_security = 0;
+        if (end == END_LOCK_OUT) {
+            od_control.user_security = 0;
+            call_start.level_set = true;
+        }
         if (f->text) od_disp_str(f->text);
         end_call(f->log_index, f->errorlevel, f->hangup);
     }

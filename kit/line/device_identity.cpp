@@ -1,7 +1,9 @@
 // Device identity of descriptors.  A character device is identified by the
 // device number of the terminal itself: /dev/tty (and /dev/console) have a
 // device number of their own, so TIOCGDEV is asked which terminal stands
-// behind them.  Anything else is identified by its inode.
+// behind them.  Anything else is identified by its inode.  A virtual
+// console is told by its device numbers, which the kernel fixes (major 4,
+// minors 1 to 63; /dev/console is major 5, minor 1).
 #include "kit/line/device_identity.h"
 
 #include <cstdio>
@@ -15,10 +17,14 @@
 
 namespace {
 
+constexpr unsigned VC_MAJOR = 4, VC_FIRST = 1, VC_LAST = 63;   // /dev/tty1 to /dev/tty63
+constexpr unsigned CONSOLE_MAJOR = 5, CONSOLE_MINOR = 1;          // /dev/console
+
 struct Identity {
     bool character;
     dev_t device;   // the terminal's device number, or the file system's
     ino_t inode;    // 0 for a character device
+    dev_t opened;   // a character device: the device the descriptor names
 };
 
 bool identify(int fd, Identity *id)
@@ -29,9 +35,10 @@ bool identify(int fd, Identity *id)
     if (!id->character) {
         id->device = st.st_dev;
         id->inode = st.st_ino;
+        id->opened = 0;
         return true;
     }
-    id->device = st.st_rdev;
+    id->device = id->opened = st.st_rdev;
     id->inode = 0;
     unsigned int real = 0;
     if (ioctl(fd, TIOCGDEV, &real) == 0) id->device = static_cast<dev_t>(real);
@@ -111,4 +118,19 @@ bool device_is_ancestors_terminal(int fd)
         pid = parent;
     }
     return true;   // a chain this deep is no board's: take no chances
+}
+
+bool device_numbers_are_virtual_console(unsigned opened_major, unsigned opened_minor,
+                                        unsigned behind_major, unsigned behind_minor)
+{
+    if (opened_major == CONSOLE_MAJOR && opened_minor == CONSOLE_MINOR) return true;
+    return behind_major == VC_MAJOR && behind_minor >= VC_FIRST && behind_minor <= VC_LAST;
+}
+
+bool device_is_virtual_console(int fd)
+{
+    Identity id;
+    if (fd < 0 || !isatty(fd) || !identify(fd, &id) || !id.character) return false;
+    return device_numbers_are_virtual_console(major(id.opened), minor(id.opened), major(id.device),
+                                              minor(id.device));
 }

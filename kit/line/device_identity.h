@@ -1,7 +1,8 @@
 // Which device a descriptor stands for, whatever path or descriptor names
 // it: /dev/tty, /dev/pts/N, /proc/self/fd/0 and an inherited descriptor
 // can all be one terminal.  Used to keep the local console off the
-// caller's line.
+// caller's line, and to know a Linux virtual console, which only someone
+// at the machine types on.
 #pragma once
 
 // True when a and b are open on the same terminal device (for /dev/tty
@@ -20,3 +21,13 @@ bool device_is_controlling_terminal(int fd);
 // a caller must never hold the sysop's keys.
 constexpr int ANCESTORS_LOOKED_AT = 64;
 bool device_is_ancestors_terminal(int fd);
+// True when fd is a Linux virtual console: /dev/tty1 to /dev/tty63 (also
+// when reached through /dev/tty or /dev/tty0), or /dev/console itself.
+// Whoever types there sits at the machine.  Pseudo-terminals, serial
+// devices and everything else are not.
+bool device_is_virtual_console(int fd);
+// The same for a character device's numbers: `opened` the device the
+// descriptor names (st_rdev), `behind` the terminal it stands for (TIOCGDEV,
+// the same as opened where the kernel does not say).
+bool device_numbers_are_virtual_console(unsigned opened_major, unsigned opened_minor,
+                                        unsigned behind_major, unsigned behind_minor);

@@ -60,6 +60,9 @@ static struct termios saved_termios;
 static int saved_out_flags = -1;   // out_fd's flags before O_NONBLOCK
 static int handed_fd = -1;         // line_use_descriptor
 static bool handed_telnet;
+static bool stdio_chosen;          // line_use_stdio
+static bool dcd_watched = true;    // line_set_carrier_detect
+static bool refused_no_carrier;    // the last line_open found no carrier
 
 // The rest of the write in progress.  A write that starts while another
 // waits (output of the watch) sends that one's rest first, so the caller
@@ -143,16 +146,27 @@ void line_use_descriptor(int fd, bool telnet)
     handed_telnet = telnet;
 }
 
+void line_use_stdio(void) { stdio_chosen = true; }
+void line_set_carrier_detect(bool watched) { dcd_watched = watched; }
+bool line_refused_no_carrier(void) { return refused_no_carrier; }
+
 static bool is_socket(int fd)
 {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// Standard input and output as the line: DOOR_SERIAL's "stdio", or chosen
+// by line_use_stdio.
+static bool names_stdio(const char *setting)
+{
+    return stdio_chosen || (setting && strcmp(setting, "stdio") == 0);
+}
+
 // Opens the line that DOOR_SERIAL names (or the default device) for port.
 static bool open_named_line(const char *setting, int16_t port_setting)
 {
-    if (setting && strcmp(setting, "stdio") == 0) {
+    if (names_stdio(setting)) {
         in_fd = STDIN_FILENO;
         out_fd = STDOUT_FILENO;
         stdio_line = true;
@@ -186,10 +200,26 @@ bool line_open(int16_t port, uint32_t baud)
     saved_out_flags = -1;
     pending_length = 0;
     output_abandoned = false;
+    refused_no_carrier = false;
     if (handed_fd >= 0) {
         in_fd = out_fd = handed_fd;
         telnet_line = handed_telnet;
     } else if (!open_named_line(getenv("DOOR_SERIAL"), port)) {
+        return false;
+    }
+    // A serial line without carrier is no call: nobody is on it (a board
+    // that runs its doors on a pty, with the drop file naming a COM port,
+    // would have the door take over a port of the machine).  It is given
+    // back before anything of it is changed.
+    int bits = 0;
+    modem_lines = ioctl(in_fd, TIOCMGET, &bits) == 0;
+    if (modem_lines && dcd_watched && !(bits & TIOCM_CAR)) {
+        refused_no_carrier = true;
+        if (!stdio_line && in_fd > STDERR_FILENO) close(in_fd);
+        in_fd = out_fd = -1;
+        handed_fd = -1;
+        stdio_line = telnet_line = modem_lines = false;
+        errno = ENOTCONN;
         return false;
     }
     telnet_reset();
@@ -203,8 +233,6 @@ bool line_open(int16_t port, uint32_t baud)
     if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(out_fd, F_SETFL, flags | O_NONBLOCK) == 0)
         saved_out_flags = flags;
     if (isatty(in_fd)) set_raw_mode(in_fd, baud);
-    int bits = 0;
-    modem_lines = ioctl(in_fd, TIOCMGET, &bits) == 0;
     set_dtr(true);
     return true;
 }
@@ -217,7 +245,7 @@ void line_device_name(int16_t port_setting, char *out, size_t size)
     const int port = tcp ? (int)(uint16_t)port_setting : port_setting;
     if (handed_fd >= 0) {
         snprintf(out, size, "descriptor %d", handed_fd);
-    } else if (setting && strcmp(setting, "stdio") == 0) {
+    } else if (names_stdio(setting)) {
         snprintf(out, size, "%s", "standard input/output");
     } else if (!device_path(setting, port, out, size)) {
         snprintf(out, size, "%s", "(DOOR_SERIAL too long)");
@@ -234,6 +262,7 @@ void line_close(void)
     if (!stdio_line && in_fd > STDERR_FILENO) close(in_fd);
     in_fd = out_fd = -1;
     handed_fd = -1;
+    stdio_chosen = false;
     stdio_line = telnet_line = false;
     saved_out_flags = -1;
     modem_lines = false;
@@ -243,11 +272,7 @@ void line_close(void)
 bool line_is_open(void) { return in_fd >= 0; }
 bool line_is_stdio(void) { return in_fd >= 0 && stdio_line; }
 
-bool line_names_stdio(void)
-{
-    const char *setting = getenv("DOOR_SERIAL");
-    return setting && strcmp(setting, "stdio") == 0;
-}
+bool line_names_stdio(void) { return names_stdio(getenv("DOOR_SERIAL")); }
 bool line_is_telnet(void) { return in_fd >= 0 && telnet_line; }
 int line_input_fd(void) { return in_fd; }
 
@@ -365,13 +390,13 @@ bool line_carrier(void)
     return line_carrier_polled();
 }
 
-bool line_carrier_needs_asking(void) { return in_fd >= 0 && modem_lines && !stream_ended; }
+bool line_carrier_needs_asking(void) { return in_fd >= 0 && modem_lines && dcd_watched && !stream_ended; }
 
 bool line_carrier_polled(void)
 {
     if (in_fd < 0) return true;
     if (stream_ended) return false;
-    if (modem_lines) {
+    if (modem_lines && dcd_watched) {
         int bits = 0;
         if (ioctl(in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     }
@@ -415,7 +440,8 @@ void line_hangup(void)
     if (in_fd < 0) return;
     if (modem_lines) {
         set_dtr(false);
-        for (int waited = 0; waited < HANGUP_CARRIER_WAIT_MS; waited += MODEM_POLL_MS) {
+        // A carrier that is not watched is not waited for either.
+        for (int waited = 0; dcd_watched && waited < HANGUP_CARRIER_WAIT_MS; waited += MODEM_POLL_MS) {
             int bits = 0;
             if (ioctl(in_fd, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR)) break;
             wait_ms(MODEM_POLL_MS);

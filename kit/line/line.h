@@ -13,13 +13,28 @@
 // DTR raised.  "tcp:HOST:PORT" connects to HOST (a name, an IPv4 address or
 // an IPv6 address in brackets) and uses the connection as a raw line, the
 // port's 16 bits taken as an unsigned number.
-// False when it cannot be opened, errno saying why.
+// False when it cannot be opened, errno saying why, or when it shows no
+// carrier (line_refused_no_carrier).
 bool line_open(int16_t port, uint32_t baud);
 // The device that line_open uses for port, for messages.
 void line_device_name(int16_t port, char *out, size_t size);
 // Makes the next line_open use fd, a descriptor the board left open: a
 // terminal, or a telnet socket (telnet true).  -1 goes back to DOOR_SERIAL.
 void line_use_descriptor(int fd, bool telnet);
+// Makes the next line_open use standard input and output, as
+// DOOR_SERIAL=stdio does (a local call on a terminal that is no console the
+// door knows: that terminal is the caller's line).
+void line_use_stdio(void);
+// Whether the next line_open and the call watch the carrier through DCD
+// where the line has it (the default).  Off for a line whose cable carries
+// no DCD (NoCarrierDetect) and for a local call, which has no carrier: the
+// line's carrier is then its end of stream or hang-up alone.
+void line_set_carrier_detect(bool watched);
+// True when the last line_open found a line with DCD (a serial device)
+// showing no carrier, with the carrier watched: it did not take the line.
+// The device was closed again untouched: no byte written, no settings
+// changed, DTR not raised.
+bool line_refused_no_carrier(void);
 // True when the line speaks telnet.
 bool line_is_telnet(void);
 void line_close(void);
@@ -27,7 +42,7 @@ bool line_is_open(void);
 // True when the line uses standard input/output.
 bool line_is_stdio(void);
 // True when DOOR_SERIAL makes standard input and output the line (the value
-// "stdio"), whether or not the line is open yet.
+// "stdio"), or line_use_stdio did, whether or not the line is open yet.
 bool line_names_stdio(void);
 // Descriptor to poll for bytes from the caller, or -1.
 int line_input_fd(void);

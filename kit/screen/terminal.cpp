@@ -167,25 +167,38 @@ bool is_session_terminal(int fd)
     return device_is_controlling_terminal(fd) || device_is_ancestors_terminal(fd);
 }
 
-// The local console's descriptor, or -1.  Standard input and output when
-// both are terminals, else the controlling terminal; never a terminal that
-// is the caller's line.  When the caller's line is the controlling
-// terminal (a board that runs the door on the caller's pty), or that of an
-// ancestor's session (a wrapper around the door that relays the caller's
-// pty into the door's own), the call has no local console at all: whatever
-// terminal the door can reach carries the caller's bytes, and the caller
-// must never hold the sysop's keys.
-int choose_terminal(void)
+// Whether fd's terminal is one the door knows to be the sysop's: a Linux
+// virtual console, where whoever types sits at the machine, or the terminal
+// on standard input when the sysop said it is his (stdin_named).  No other
+// terminal can be told from a caller's: a board's pty, a relay's pty, the
+// terminal a caller reaches through a wrapper all look alike.
+bool is_sysops(int fd, bool stdin_named)
+{
+    return device_is_virtual_console(fd) || (stdin_named && device_same(fd, STDIN_FILENO));
+}
+
+// The local console's descriptor, or -1: standard input and output when
+// both are the sysop's terminal, else the controlling terminal when it is
+// (a virtual console, or standard input's terminal reached through
+// /dev/tty); never a terminal that is the caller's line.  Every
+// other terminal is no console: the local screen is kept, not drawn, and
+// nothing typed there is a sysop key.  As a guard beyond that, when the
+// caller's line is the controlling terminal (a board that runs the door on
+// the caller's pty), or that of an ancestor's session (a wrapper around the
+// door that relays the caller's pty into the door's own), the call has no
+// local console at all, whatever the sysop named.
+int choose_terminal(bool stdin_named)
 {
     const bool line_on_stdio = line_is_stdio() || line_names_stdio();
     const int line_fd = line_input_fd();
     if (is_session_terminal(line_fd)) return -1;
     if (line_on_stdio && (is_session_terminal(STDIN_FILENO) || is_session_terminal(STDOUT_FILENO)))
         return -1;
-    if (isatty(0) && isatty(1) && !is_callers_line(0, line_on_stdio) && !is_callers_line(1, line_on_stdio))
+    if (isatty(0) && isatty(1) && !is_callers_line(0, line_on_stdio) && !is_callers_line(1, line_on_stdio) &&
+        is_sysops(0, stdin_named) && is_sysops(1, stdin_named))
         return 0;
     own_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (own_fd >= 0 && is_callers_line(own_fd, line_on_stdio)) {
+    if (own_fd >= 0 && (is_callers_line(own_fd, line_on_stdio) || !is_sysops(own_fd, stdin_named))) {
         close(own_fd);
         own_fd = -1;
     }
@@ -194,10 +207,19 @@ int choose_terminal(void)
 
 }  // namespace
 
-void terminal_start(bool silent)
+bool terminal_console_known(bool stdin_named)
+{
+    if (active) return true;
+    const bool known = choose_terminal(stdin_named) >= 0;
+    if (own_fd >= 0) close(own_fd);
+    own_fd = -1;
+    return known;
+}
+
+void terminal_start(bool silent, bool stdin_named)
 {
     if (active || silent) return;
-    const int fd = choose_terminal();
+    const int fd = choose_terminal(stdin_named);
     if (fd < 0) return;
     if (tcgetattr(fd, &saved_termios) != 0) {
         if (own_fd >= 0) close(own_fd);

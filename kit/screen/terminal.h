@@ -1,5 +1,7 @@
-// The local console: the controlling terminal on which the local screen's
-// cell buffer is drawn, and from which the sysop's keys are read.
+// The local console: the sysop's terminal on which the local screen's cell
+// buffer is drawn, and from which the sysop's keys are read.  Only a
+// terminal the door knows to be the sysop's is one: a Linux virtual
+// console, or the terminal on standard input when the sysop says so.
 #pragma once
 
 #include "kit/line/charset.h"
@@ -7,10 +9,17 @@
 #include <cstdint>
 #include <string>
 
-// Takes over the terminal if there is one (raw mode, restored at exit and on
-// signals).  Without a terminal, or in silent mode (silent: a remote call
-// whose local display the board switched off), nothing is drawn.
-void terminal_start(bool silent);
+// Takes over the sysop's terminal if there is one (raw mode, restored at
+// exit and on signals): standard input and output when they are a virtual
+// console, or when stdin_named (the sysop named the terminal on standard
+// input as his, SysopConsole or -SYSOPCONSOLE); else the controlling
+// terminal when it is a virtual console.  Never the caller's line.  Without
+// such a terminal, or in silent mode (silent: a remote call whose local
+// display the board switched off), nothing is drawn.
+void terminal_start(bool silent, bool stdin_named);
+// True when terminal_start would find a terminal of the sysop's now (or
+// has taken one).  Takes nothing over.
+bool terminal_console_known(bool stdin_named);
 // Gives the terminal back in the state it was found in.  Safe to call twice
 // and from a signal handler.
 void terminal_restore(void);

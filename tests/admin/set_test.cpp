@@ -149,6 +149,51 @@ TEST(AdminSet, RefusalsChangeNothing)
     }
 }
 
+// The operator is the notice's sender and stands in its text and the log:
+// only a name a call could give the door is taken (not empty, at most 35
+// bytes in GB2312, whole characters only); any other is refused on one
+// line, and nothing changes.  A name that is taken is the sender byte for
+// byte.
+TEST(AdminSet, OperatorNameAsACallCouldGiveIt)
+{
+    const struct {
+        const char *what;
+        std::string name;
+        const char *cause;   // null: taken
+    } cases[] = {
+        {"an ASCII name", "Sysop", nullptr},
+        {"35 bytes", std::string(35, 'A'), nullptr},
+        {"a Chinese name", u8(u8"张三丰"), nullptr},
+        {"empty", "", "operator: an empty name"},
+        {"ESC", "Sys\x1b[2Jop", "operator: a control character"},
+        {"a tab", "Sys\top", "operator: a control character"},
+        {"DEL", "Sysop\x7f", "operator: a control character"},
+        {"36 bytes", std::string(36, 'A'), "longer than 35 bytes in GB2312"},
+        {"18 Chinese characters", [] {
+             std::string n;
+             for (int i = 0; i < 18; i++) n += u8(u8"张");
+             return n;
+         }(), "longer than 35 bytes in GB2312"},
+        {"no GB2312 form", u8(u8"Sysop😀"), "operator: a character with no GB2312 form"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBoard board(three_user_board(), {});
+        const auto before = directory_state(board.path());
+        AdminRun r = run_admin(board.path(), {"set", "Tom", "20", "--operator", c.name});
+        if (c.cause) {
+            EXPECT_EQ(r.status, 1);
+            const std::vector<std::string> err = split_lines(r.err);
+            EXPECT_TRUE(err.size() == 1 && err[0].find(c.cause) != std::string::npos) << r.err;
+            EXPECT_EQ(directory_state(board.path()), before);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<JamMessage> base = read_jam_base(board.file("NOTICES"));
+        EXPECT_TRUE(base.size() == 1 && base[0].sub(2) == (c.name == u8(u8"张三丰") ? "张三丰" : c.name));
+    }
+}
+
 // An intent record an earlier run on this node left is settled first, as
 // the door's start settles it; one that is no intent record of the door is
 // left as it is, and nothing is changed.

@@ -136,6 +136,59 @@ TEST_P(NoticeBase, SoundBaseSaysNothing)
         EXPECT_EQ(e.find("Notice base"), std::string::npos) << e;
 }
 
+// A base whose files others may write: any local user could forge or
+// wreck the notices.  The door says so at start, naming each such file
+// and chmod o-w, in the log and on the local console (the caller sees
+// nothing of it, the board's kept standard output does); a base others
+// may only read says nothing, and the door posts to both.
+TEST_P(NoticeBase, BaseOthersMayWriteIsNamedAtStart)
+{
+    const struct {
+        const char *what;
+        mode_t jhr, jdt, jdx, jlr;
+        const char *files;   // as the note names them; "" for no note
+    } cases[] = {
+        {"closed", 0660, 0660, 0660, 0660, ""},
+        {"others may read", 0664, 0664, 0664, 0664, ""},
+        {"others may write all", 0666, 0666, 0666, 0660,
+         "NOTICES.jhr (mode 0666), NOTICES.jdt (mode 0666), NOTICES.jdx (mode 0666)"},
+        {"others may write the index", 0660, 0660, 0662, 0660, "NOTICES.jdx (mode 0662)"},
+        {"others may write the lastread file", 0660, 0660, 0660, 0666, "NOTICES.jlr (mode 0666)"},
+    };
+    const bool local = GetParam() == DoorSide::Local;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        ASSERT_TRUE(write_board(d.path(), three_user_board()));
+        const std::pair<const char *, mode_t> modes[] = {{".jhr", c.jhr}, {".jdt", c.jdt}, {".jdx", c.jdx}, {".jlr", c.jlr}};
+        for (const auto &[ext, mode] : modes) ASSERT_EQ(chmod(d.file(std::string("NOTICES") + ext).c_str(), mode), 0);
+        DoorRun door;
+        if (!local) door.set_stdout_file(d.file("stdout.txt"));
+        const std::vector<std::string> args = local ? std::vector<std::string>{"-L", "-USERNAME", "Sysop"}
+                                                    : std::vector<std::string>{"-B", "38400", "-P", "0", "-USERNAME", "Sysop"};
+        ASSERT_TRUE(door.start(d.path(), args, GetParam()));
+        ASSERT_TRUE(door.wait_for_text(MENU)) << door.screen().dump();
+        const std::string note = std::string("Notice base writable by others: ") + c.files +
+                                 "; any local user can forge or wreck the notices (chmod o-w)";
+        const bool noted = c.files[0] != 0;
+        if (local && noted) {
+            EXPECT_TRUE(door.wait_until([&] { return door.screen().row_contains(23, note.substr(0, 80)); }, 2000))
+                << door.screen().dump();
+        }
+        door.settle(300);
+        if (!(local && noted)) {
+            EXPECT_FALSE(door.screen().contains("Notice base writable")) << door.screen().dump();
+        }
+        EXPECT_FALSE(door.screen().row_contains(22, "===>")) << "a base it can post to" << door.screen().dump();
+        door.send("\x1b");
+        EXPECT_EQ(door.wait_exit(), 0);
+        EXPECT_EQ(log_has_entry(d.file("ZEVOZIVU.LOG"), note), noted) << read_file(d.file("ZEVOZIVU.LOG"));
+        if (!local) {
+            EXPECT_EQ(read_file(d.file("stdout.txt")).find(note + "\n") != std::string::npos, noted);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSides, NoticeBase, ::testing::Values(DoorSide::Local, DoorSide::Caller),
                          [](const ::testing::TestParamInfo<DoorSide> &info) {
                              return info.param == DoorSide::Local ? "Local" : "Caller";

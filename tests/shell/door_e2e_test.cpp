@@ -744,7 +744,8 @@ TEST(DoorStart, SerialDeviceThatCannotBeOpenedIsNamed)
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_NE(run.output().find("[Tessvoln之二  Quorvane]: Unable to access serial port, cannot "
                                 "continue.\r\n\r\nLooked for the serial line at " + dir.path() +
-                                "/noline5: No such file or directory\r\n"
+                                "/noline5: No such file or directory. A board that runs its doors "
+                                "on standard input and output sets DOOR_SERIAL=stdio.\r\n"
                                 "Use the -HELP command line option for help, or -LOCAL for local "
                                 "mode.\r\n"),
               std::string::npos)

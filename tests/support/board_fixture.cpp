@@ -24,6 +24,32 @@ TestBoard::TestBoard(const std::vector<BoardUser> &users, const std::vector<std:
     write_board(dir.path(), users, noedit);
 }
 
+std::string com0_dorinfo()
+{
+    const char *lines[] = {"Demo Board", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0",
+                           "SYSOP", "", "Beijing", "1", "255", "60"};
+    std::string text;
+    for (const char *l : lines) text += std::string(l) + "\r\n";
+    return text;
+}
+
+std::string door_sys_on_com1(const std::string &security)
+{
+    std::string text;
+    for (int i = 1; i <= 31; i++) {
+        std::string line = std::to_string(i);
+        if (i == 1) line = "COM1:";
+        if (i == 2) line = "38400";
+        if (i == 10) line = "SYSOP";
+        if (i == 15) line = security;
+        if (i == 18) line = "3600";
+        if (i == 19) line = "60";
+        if (i == 20) line = "GR";
+        text += line + "\r\n";
+    }
+    return text;
+}
+
 std::string read_file(const std::string &path)
 {
     // A stream buffer read, not istreambuf_iterator: that one throws when the

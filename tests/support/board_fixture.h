@@ -29,6 +29,13 @@ struct TestBoard {
     std::string file(const std::string &name) const { return dir.file(name); }
 };
 
+// DORINFO1.DEF of the sysop's logon at the board's console: port COM0, rate
+// 0, the operator SYSOP at level 255 with 60 minutes.
+std::string com0_dorinfo();
+// A 31-line DOOR.SYS of a remote call on COM1 at 38400, the operator SYSOP
+// at level security with 60 minutes, ANSI.
+std::string door_sys_on_com1(const std::string &security = "255");
+
 // The whole file, or empty when it cannot be read.
 std::string read_file(const std::string &path);
 // The lines of a file with CR LF line ends (a last line without one is left

@@ -36,6 +36,8 @@ CallerLine::~CallerLine()
     if (slave_ >= 0) close(slave_);
 }
 
+bool CallerLine::settings(struct termios *t) const { return slave_ >= 0 && tcgetattr(slave_, t) == 0; }
+
 void CallerLine::send(const std::string &bytes)
 {
     size_t done = 0;

@@ -7,6 +7,7 @@
 #include "tests/support/term_model.h"
 
 #include <string>
+#include <termios.h>
 
 class CallerLine {
 public:
@@ -15,6 +16,9 @@ public:
     bool ok() const { return master_ >= 0; }
     // The environment entry that makes the door use this pty as its line.
     std::string env() const { return "DOOR_SERIAL=" + path_; }
+    // The door's end of the pty, and its terminal settings now.
+    const std::string &path() const { return path_; }
+    bool settings(struct termios *t) const;
     void send(const std::string &bytes);
     // Reads what has arrived, without waiting.
     void pump();

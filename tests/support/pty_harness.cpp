@@ -96,6 +96,15 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
     if (pid_ > 0 || access(program_.c_str(), X_OK) != 0) return false;
     std::vector<std::string> argv_s{program_};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
+    // The sysop names his terminal, as a board on the sysop's own terminal
+    // does: the door's first option (also behind a program that runs the
+    // door, such as setpriv), so that no option's words take it.
+    if (side == DoorSide::Local)
+        for (size_t i = 0; i < argv_s.size(); i++)
+            if (argv_s[i] == ZEVOZIVU_BIN) {
+                argv_s.insert(argv_s.begin() + static_cast<long>(i) + 1, "-SYSOPCONSOLE");
+                break;
+            }
 
     std::vector<std::string> env_s;
     for (char **e = environ; *e; ++e)
@@ -133,7 +142,7 @@ bool DoorRun::start(const std::string &dir, const std::vector<std::string> &args
     std::vector<char *> argv_p = pointers(argv_s);
     std::vector<char *> env_p = pointers(env_s);
 
-    if (side == DoorSide::Local) {
+    if (side == DoorSide::Local || side == DoorSide::CallerPty) {
         pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             dup2(err_fd_, 2);

@@ -1,12 +1,15 @@
-// Runs build/zevozivu as a board would: as the local console (the door's
-// controlling terminal is a pty, LANG naming GB2312 so that the local screen
-// is drawn in GB bytes) or as a caller (DOOR_SERIAL names a pty whose other
-// side the test holds; the door has no controlling terminal).  The test
-// sends keys, reads what the door drew into a TermModel and waits for the
-// door to end.  A third way, DoorSide::Board, starts the door as a Linux
-// board that hands it the caller's descriptor does (DOOR32.SYS): no
-// terminal at all, and the test's end of that descriptor attached with
-// attach_line.
+// Runs build/zevozivu as a board would: as the sysop's local console (the
+// door's controlling terminal, standard input and output are a pty, LANG
+// naming GB2312 so that the local screen is drawn in GB bytes, and the door
+// is told with -SYSOPCONSOLE that this terminal is the sysop's) or as a
+// caller (DOOR_SERIAL names a pty whose other side the test holds; the door
+// has no controlling terminal).  DoorSide::CallerPty is the first set-up
+// without the sysop's word: a pty of a board or a relay, which the door
+// cannot tell from the caller's own.  The test sends keys, reads what the
+// door drew into a TermModel and waits for the door to end.  A fourth way,
+// DoorSide::Board, starts the door as a Linux board that hands it the
+// caller's descriptor does (DOOR32.SYS): no terminal at all, and the
+// test's end of that descriptor attached with attach_line.
 #pragma once
 
 #include "tests/support/term_model.h"
@@ -15,7 +18,7 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class DoorSide { Local, Caller, Board };
+enum class DoorSide { Local, Caller, Board, CallerPty };
 
 // Milliseconds of a clock that only goes forward (for time-outs).
 long long monotonic_ms();
@@ -23,8 +26,10 @@ long long monotonic_ms();
 class DoorRun {
 public:
     ~DoorRun();   // kills the door if it still runs
-    // Starts the door in directory dir with args (argv[0] is added).  For
-    // DoorSide::Caller the args should hold the -B and -P options; env holds
+    // Starts the door in directory dir with args (argv[0] is added; for
+    // DoorSide::Local -SYSOPCONSOLE goes first behind the door's path, in
+    // argv[0] or in args).  For DoorSide::Caller the args should hold the
+    // -B and -P options; env holds
     // extra "NAME=value" entries.  For DoorSide::Board the door runs in its
     // own session on /dev/null and inherits every descriptor of the test
     // that is not close-on-exec.  Returns false when it cannot start.

@@ -156,6 +156,8 @@ TEST(DemoBoard, WritesEveryFile)
     std::string cfg = slurp(dir.file("door.cfg"));
     EXPECT_NE(cfg.find("\nOrigin          演示站 Demo Board\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("\nAddress         6:700/100\n"), std::string::npos) << cfg;
+    // The sysop starts the demo on his own terminal.
+    EXPECT_NE(cfg.find("\nSysopConsole    Yes\n"), std::string::npos) << cfg;
 }
 
 // Whatever the umask: the user file and the JAM base are the board's user's

@@ -70,8 +70,10 @@ const char help_text[] =
     " -SECURITY x      - User's security level.\n"
     " -LOCATION x      - Location from which user is calling.\n"
     " -?, -H or -HELP  - Displays command-line help and exits.\n"
-    // The kit's own option, after the fixed list.
-    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n";
+    // The kit's own options, after the fixed list.
+    " -CHARSET x       - The caller's character set: GB2312 (the default) or UTF-8.\n"
+    " -SYSOPCONSOLE    - The terminal on standard input is the sysop's own: the\n"
+    "                    local screen and the sysop's keys are there.\n";
 
 TEST(CmdLineExit, HelpTextAndExitCode)
 {

@@ -51,6 +51,13 @@ TEST(CmdLine, Switches)
     EXPECT_TRUE(od_control.od_com_no_fifo);
     EXPECT_TRUE(od_control.od_silent_mode);
     EXPECT_FALSE(od_control.od_force_local);
+    EXPECT_FALSE(cmdline_state.sysop_console);
+    parse_command_line({"/sysopconsole"});
+    EXPECT_TRUE(cmdline_state.sysop_console);
+    // It ends the words of -USERNAME, as any option does.
+    parse_command_line({"-USERNAME", "Li", "Si", "-SYSOPCONSOLE"});
+    EXPECT_STREQ(od_control.user_name, "Li Si");
+    EXPECT_TRUE(cmdline_state.sysop_console);
 }
 
 TEST(CmdLine, NumericValues)

@@ -1,8 +1,10 @@
 // A drop file that the search finds and that was written longer before the
 // start than the minutes left it gives describes a call that has ended: it
 // is passed over, and the start goes on as with no file (the failure report,
-// or the command line's call, says which file and how old).  A file named by
-// -D or BBSDir is taken whatever its age.  The age rule counts whole
+// or the command line's call, says which file and how old).  So is one
+// dated more than a few minutes in the future, which no board wrote for
+// this call.  A file named by -D or BBSDir is taken whatever its date, and
+// the log says when it is dated in the future.  The age rule counts whole
 // minutes, and the age reads in words.
 #include "tests/kit/board/dropfile_test_fixture.h"
 
@@ -49,6 +51,87 @@ TEST(DropFileAge, AgeInWords)
         char text[32];
         dropfile_age_text(static_cast<time_t>(START - c.age), START, text, sizeof text);
         EXPECT_STREQ(text, c.text) << c.age;
+    }
+}
+
+TEST(DropFileAge, FutureWhenDatedMoreThanAFewMinutesAhead)
+{
+    const struct {
+        long long ahead;   // seconds after the start
+        bool future;
+    } cases[] = {
+        {-86400, false}, {0, false}, {60, false}, {300, false}, {301, true}, {3600, true}, {400LL * 86400, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dropfile_is_future(static_cast<time_t>(START + c.ahead), START), c.future) << c.ahead;
+}
+
+// The log's entries of a call the command line's -B and -P start (the drop
+// file read, or none), as od_init writes them once the log is open.
+std::vector<std::string> command_line_call_logged()
+{
+    cmdline_state.rate_given = cmdline_state.port_given = true;
+    od_control.baud = 38400;
+    strcpy(od_control.user_name, "Sysop");
+    EXPECT_TRUE(dropfile_choose_source());
+    od_control.od_logfile = ODLogEnable;
+    strcpy(od_control.od_logfile_name, "T.LOG");
+    log_open();
+    dropfile_log_read();
+    log_close(13, 0);
+    log_reset();
+    return log_entries("T.LOG");
+}
+
+// A DOOR.SYS of node 2's operator (level 200, 60 minutes) dated around the
+// start of a call on the command line's values (-B and -P), found by the
+// search or named with -D: taken or passed over, and what the log says.
+class DatedDropFile : public DropDir {
+protected:
+    std::vector<std::string> start_and_log(long long written_after_start, bool named)
+    {
+        reset_call_values();
+        unlink("T.LOG");
+        write_local_door_sys("OLD OPERATOR", "200");
+        call_start.start_time = time(nullptr);
+        struct utimbuf times;
+        times.actime = times.modtime = static_cast<time_t>(call_start.start_time + written_after_start);
+        EXPECT_EQ(utime("DOOR.SYS", &times), 0);
+        if (named) strcpy(od_control.info_path, "DOOR.SYS");
+        const std::vector<std::string> log = command_line_call_logged();
+        // Between the entering line and the closing one.
+        return log.size() > 2 ? std::vector<std::string>(log.begin() + 1, log.end() - 1) : log;
+    }
+};
+
+TEST_F(DatedDropFile, PassedOverWhenInTheFutureUnlessNamed)
+{
+    const struct {
+        const char *what;
+        long long written;   // seconds after the start
+        bool named, taken;
+        const char *logged;  // the start of the log's line
+    } cases[] = {
+        {"10 s before", -10, false, true, "Drop file ./DOOR.SYS read (DOOR.SYS), written 10 s before the start"},
+        {"2 min after, the clocks apart", 120, false, true,
+         "Drop file ./DOOR.SYS read (DOOR.SYS), written 0 s before the start"},
+        {"an hour ahead", 3600, false, false,
+         "Passed over ./DOOR.SYS, found by the search: dated 1 h 0 min after the start, in the future, so no "
+         "board wrote it for this call"},
+        {"400 days ahead", 400LL * 86400, false, false,
+         "Passed over ./DOOR.SYS, found by the search: dated 400 days 0 h after the start, in the future"},
+        {"an hour ahead, named", 3600, true, true,
+         "Drop file DOOR.SYS read (DOOR.SYS), dated 1 h 0 min after the start: in the future"},
+        {"three days old", -3 * 86400, false, false,
+         "Passed over ./DOOR.SYS, found by the search: written 3 days 0 h before the start, longer ago"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> log = start_and_log(c.written, c.named);
+        EXPECT_EQ(od_control.user_security == 200, c.taken);
+        EXPECT_EQ(od_control.od_info_type == DROPFILE_NONE, !c.taken);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind(c.logged, 0), 0u) << log[0];
     }
 }
 
@@ -101,19 +184,9 @@ TEST_F(OldDropFile, NamedByDOrBbsDirItIsTaken)
 // file, and the log says what was passed over.
 TEST_F(OldDropFile, CommandLineCallGoesOnAndTheLogNamesTheFilePassedOver)
 {
-    cmdline_state.rate_given = cmdline_state.port_given = true;
-    od_control.baud = 38400;
-    strcpy(od_control.user_name, "Sysop");
-    ASSERT_TRUE(dropfile_choose_source());
+    const std::vector<std::string> log = command_line_call_logged();
     EXPECT_EQ(od_control.od_info_type, DROPFILE_NONE);
     EXPECT_STREQ(od_control.user_name, "Sysop");
-    od_control.od_logfile = ODLogEnable;
-    strcpy(od_control.od_logfile_name, "T.LOG");
-    log_open();
-    dropfile_log_read();
-    log_close(13, 0);
-    log_reset();
-    const std::vector<std::string> log = log_entries("T.LOG");
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].rfind("Passed over ./DOOR.SYS, found by the search: written 3 days 0 h", 0), 0u) << log[1];
 }

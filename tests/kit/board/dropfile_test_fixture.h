@@ -45,6 +45,7 @@ inline void reset_call_values()
     memset(&od_control, 0, sizeof od_control);
     memset(&cmdline_state, 0, sizeof cmdline_state);
     memset(&call_start, 0, sizeof call_start);
+    call_start.start_time = time(nullptr);   // files written now are this call's
     od_control.user_timelimit = 60;
     od_control.user_ansi = true;
     od_control.od_node = 1;
@@ -66,6 +67,9 @@ class DropDir : public ::testing::Test {
 protected:
     TempDir tmp;
     char old_cwd[PATH_MAX] = {};
+    // set_time's times count from here: half a minute before the call
+    // starts, so that no file it dates is an ended call's or the future's.
+    const time_t file_time_base = time(nullptr) - 30;
 
     void SetUp() override
     {
@@ -117,11 +121,11 @@ protected:
         strcpy(od_control.od_logfile_name, "T.LOG");
         log_fill_tables();
     }
-    // Sets a file's modification time to base + offset seconds.
+    // Sets a file's modification time to file_time_base + offset seconds.
     void set_time(const std::string &name, int offset)
     {
         struct utimbuf times;
-        times.actime = times.modtime = 1000000000 + offset;
+        times.actime = times.modtime = file_time_base + offset;
         ASSERT_EQ(utime(name.c_str(), &times), 0);
     }
 };

@@ -172,6 +172,31 @@ TEST_F(Keywords, PresenceOnlyKeywordsIgnoreTheirValue)
     EXPECT_TRUE(kit_config_keyword("NODTRDISABLE", "whatever"));
 }
 
+// The two of the line and the console take a yes/no word and leave the safe
+// side only for a yes: no sysop's terminal, DCD watched.  SysopConsole on
+// the command line stands whatever door.cfg says.
+TEST_F(Keywords, SysopConsoleAndNoCarrierDetectTakeAYesOnly)
+{
+    const struct {
+        const char *value;
+        bool yes;
+    } cases[] = {{"Yes", true}, {" yes", true}, {"1", true}, {"No", false}, {"", false}, {"off", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.value + "\"");
+        start(8);
+        EXPECT_FALSE(kit_config_sysop_console());
+        EXPECT_TRUE(kit_config_carrier_detect());
+        kw("SYSOPCONSOLE", c.value);
+        kw("NoCarrierDetect", c.value);
+        EXPECT_EQ(kit_config_sysop_console(), c.yes);
+        EXPECT_EQ(kit_config_carrier_detect(), !c.yes);
+    }
+    start(8);
+    cmdline_state.sysop_console = true;
+    kw("SysopConsole", "No");
+    EXPECT_TRUE(kit_config_sysop_console());
+}
+
 TEST_F(Keywords, MatchedWithoutRegardToCaseUnknownOnesRefused)
 {
     EXPECT_TRUE(kit_config_keyword("fifotriggersize", "8"));

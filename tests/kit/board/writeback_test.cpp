@@ -59,6 +59,27 @@ protected:
         dropfile_settle_call();
     }
     std::vector<std::string> lines_of(const std::string &name) { return split_crlf(read_file(name)); }
+    // A fresh start with only name as the drop file: a 31-line DOOR.SYS of
+    // COM1, or a RemoteAccess 2 EXITINFO.BBS with its DORINFO1.DEF.
+    void write_only_drop_file(const char *name)
+    {
+        reset_call_values();
+        for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) {
+            chmod(old, 0644);
+            unlink(old);
+            rmdir(old);
+        }
+        if (std::string(name) == "DOOR.SYS") {
+            std::vector<std::string> lines = numbered_lines(31);
+            lines[0] = "COM1:";
+            write_lines(name, lines);
+        } else {
+            write(name, exitinfo_bytes(2363));
+            write_lines("DORINFO1.DEF", dorinfo_lines());
+            set_time(name, 0);
+            set_time("DORINFO1.DEF", 3);
+        }
+    }
     // Names in the directory other than the ones given.
     std::vector<std::string> other_files(const std::vector<std::string> &known)
     {
@@ -223,6 +244,71 @@ TEST_F(WriteBack, SfdoorsKeepsItsLineCount)
     }
 }
 
+// A number line the door could not read whole goes back as the board
+// wrote it while the call left its value as it was taken: a level of -1,
+// 0x20 or 65536 (taken as 0, 0 and 65535) must not come back as what it
+// was taken for.  A level the operator gave himself, the lock-out's 0 and
+// minutes that changed are written; so is the seconds line of DOOR.SYS
+// when the minutes it goes with did.
+TEST_F(WriteBack, ValuesNotReadWholeGoBackAsRead)
+{
+    enum Change { NOTHING, OWN_LEVEL_77, LOCK_OUT, TEN_MINUTES_LEFT };
+    const struct {
+        const char *what;
+        const char *file;
+        int count;
+        int line;            // from 1
+        const char *text;    // as the board wrote it
+        Change change;
+        const char *after;   // the line written back
+        int other_line;      // a line that goes with it (0: none) ...
+        const char *other_after;   // ... and what it reads then
+    } cases[] = {
+        {"DOOR.SYS level -1", "DOOR.SYS", 31, 15, "-1", NOTHING, "-1", 0, nullptr},
+        {"DOOR.SYS level 0x20", "DOOR.SYS", 31, 15, "0x20", NOTHING, "0x20", 0, nullptr},
+        {"DOOR.SYS level 65536", "DOOR.SYS", 52, 15, "65536", NOTHING, "65536", 0, nullptr},
+        {"DOOR.SYS level with a blank", "DOOR.SYS", 31, 15, " 100", NOTHING, " 100", 0, nullptr},
+        {"DOOR.SYS level -1, own level given", "DOOR.SYS", 31, 15, "-1", OWN_LEVEL_77, "77", 0, nullptr},
+        {"DOOR.SYS level 0x20, locked out", "DOOR.SYS", 31, 15, "0x20", LOCK_OUT, "0", 0, nullptr},
+        {"DOOR.SYS minutes 60x", "DOOR.SYS", 31, 19, "60x", NOTHING, "60x", 18, "18"},
+        {"DOOR.SYS minutes 60x, time used", "DOOR.SYS", 31, 19, "60x", TEN_MINUTES_LEFT, "10", 18, "600"},
+        {"CHAIN.TXT level -1", "CHAIN.TXT", 30, 11, "-1", NOTHING, "-1", 0, nullptr},
+        {"CHAIN.TXT seconds 3600.5", "CHAIN.TXT", 30, 16, "3600.5", NOTHING, "3600.5", 0, nullptr},
+        {"SFDOORS.DAT level 0x20", "SFDOORS.DAT", 32, 11, "0x20", NOTHING, "0x20", 0, nullptr},
+        {"SFDOORS.DAT minutes 30 min", "SFDOORS.DAT", 32, 7, "30 min", NOTHING, "30 min", 0, nullptr},
+        {"short DOOR.SYS rate 19200,N,8,1", "DOOR.SYS", 5, 3, "19200,N,8,1", NOTHING, "19200,N,8,1", 0, nullptr},
+        {"short DOOR.SYS minutes +30", "DOOR.SYS", 5, 4, "+30", NOTHING, "+30", 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_call_values();
+        for (const char *old : {"DOOR.SYS", "CHAIN.TXT", "SFDOORS.DAT"}) unlink(old);
+        std::vector<std::string> lines = numbered_lines(c.count);
+        if (c.count == 5) lines = {"JOHN SMITH", "2", "38400", "30", "G"};
+        else if (std::string(c.file) == "DOOR.SYS") lines[0] = "COM1:";
+        else if (std::string(c.file) == "CHAIN.TXT") lines[15] = "3600";
+        lines[c.line - 1] = c.text;
+        write_lines(c.file, lines);
+        start_call();
+        switch (c.change) {
+        case OWN_LEVEL_77: od_control.user_security = 77; break;
+        case LOCK_OUT:
+            od_control.user_security = 0;
+            call_start.level_set = true;
+            break;
+        case TEN_MINUTES_LEFT: od_control.user_timelimit = 10; break;
+        case NOTHING: break;
+        }
+        dropfile_write_back(0);
+        const std::vector<std::string> after = lines_of(c.file);
+        ASSERT_EQ(after.size(), lines.size());
+        EXPECT_EQ(after[c.line - 1], c.after);
+        if (c.other_line) {
+            EXPECT_EQ(after[c.other_line - 1], c.other_after);
+        }
+    }
+}
+
 // Joins lines, each followed by its own line end.
 std::string joined(const std::vector<std::string> &lines, const std::string &end)
 {
@@ -303,6 +389,34 @@ TEST_F(WriteBack, ReplacementKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(lines_of("CHAIN.TXT")[10], "1");
     EXPECT_EQ(other_files({"CHAIN.TXT"}), std::vector<std::string>{});
+}
+
+// What the write-back keeps of the old file's mode: its read and write
+// bits, never write for others; set-id, sticky and execute bits are gone,
+// whether the file is replaced (DOOR.SYS) or written in place
+// (EXITINFO.BBS).  A planted 06777 must not come back setuid, setgid,
+// executable or world-writable from a door that runs as root.
+TEST_F(WriteBack, KeepsOnlyTheOldFilesReadAndWriteBits)
+{
+    const struct {
+        mode_t before, after;
+    } modes[] = {
+        {0600, 0600}, {0640, 0640}, {0644, 0644}, {0664, 0664}, {0666, 0664},
+        {0777, 0664}, {06777, 0664}, {04755, 0644}, {02660, 0660}, {01666, 0664},
+    };
+    for (const char *name : {"DOOR.SYS", "EXITINFO.BBS"})
+        for (const auto &m : modes) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(m.before));
+            write_only_drop_file(name);
+            ASSERT_EQ(chmod(name, m.before), 0);
+            start_call();
+            od_control.user_security = 9;
+            dropfile_write_back(0);
+            EXPECT_EQ(dropfile_write_back_failure(), nullptr);
+            struct stat st;
+            ASSERT_EQ(stat(name, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, m.after);
+        }
 }
 
 /* ==== EXITINFO.BBS ==== */
@@ -396,7 +510,7 @@ TEST_F(WriteBack, KindsWithoutARecordAreNotTouched)
     EXPECT_EQ(lines_of("DORINFO1.DEF"), dorinfo_lines());
     struct stat st;
     ASSERT_EQ(stat("DORINFO1.DEF", &st), 0);
-    EXPECT_EQ(st.st_mtime, 1000000000);
+    EXPECT_EQ(st.st_mtime, file_time_base);
 
     // CALLINFO.BBS: read, never written.
     ASSERT_EQ(unlink("DORINFO1.DEF"), 0);
@@ -416,22 +530,7 @@ class Spoiled : public WriteBack {
 protected:
     void check(const char *name, void (*spoil)(const char *), const char *what)
     {
-        reset_call_values();
-        for (const char *old : {"DOOR.SYS", "EXITINFO.BBS", "DORINFO1.DEF"}) {
-            chmod(old, 0644);
-            unlink(old);
-            rmdir(old);
-        }
-        if (std::string(name) == "DOOR.SYS") {
-            std::vector<std::string> lines = numbered_lines(31);
-            lines[0] = "COM1:";
-            write_lines(name, lines);
-        } else {
-            write(name, exitinfo_bytes(2363));
-            write_lines("DORINFO1.DEF", dorinfo_lines());
-            set_time(name, 0);
-            set_time("DORINFO1.DEF", 3);
-        }
+        write_only_drop_file(name);
         start_call();
         spoil(name);
         struct stat st_before;
@@ -497,7 +596,7 @@ protected:
     {
         WriteBack::SetUp();
         // The call starts as its drop files are written (set_time's times).
-        call_start.start_time = 1000000000 + 10;
+        call_start.start_time = file_time_base + 10;
         fake_ms = 7000000;
         clock_set_for_test(fake_clock, nullptr);
         call_start.start_ms = fake_ms;

@@ -2,6 +2,9 @@
 // on a pty of its own gives the door that pty as standard input, standard
 // output and controlling terminal; the door reaches the same terminal
 // through /dev/tty, /dev/pts/N, /proc/self/fd/0 or an inherited descriptor.
+// The pty is named the sysop's (-SYSOPCONSOLE, as a sysop who set
+// SysopConsole Yes in a door.cfg that such a board also reads would have
+// it): the caller's line is never the console all the same.
 // In each such set-up the caller sends every sysop key (chat, shell,
 // keyboard off, hang-up, lock-out, back to the board) and none acts: no
 // shell runs (the $SHELL leaves a mark), no chat screen, the door goes on

@@ -37,15 +37,6 @@ const LocalCall CALLS[] = {
 
 void PrintTo(const LocalCall &c, std::ostream *os) { *os << c.name; }
 
-// DORINFO1.DEF of the sysop's logon at the console: port COM0, rate 0.
-std::string com0_dorinfo()
-{
-    const char *lines[] = {"Demo Board", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0",
-                           "SYSOP", "", "Beijing", "1", "255", "60"};
-    std::string text;
-    for (const char *l : lines) text += std::string(l) + "\r\n";
-    return text;
-}
 
 class StdioLocalCall : public ::testing::TestWithParam<LocalCall> {
 protected:

@@ -53,14 +53,17 @@ protected:
     CallerLine caller;
     DoorRun run;
 
-    void start(const std::vector<std::string> &env = {})
+    // side: DoorSide::Local, the sysop's terminal named with -SYSOPCONSOLE,
+    // or DoorSide::CallerPty, named by door.cfg or not at all.
+    void start(const std::vector<std::string> &env = {}, DoorSide side = DoorSide::Local)
     {
         ASSERT_TRUE(caller.ok());
         std::ofstream(board.file("DORINFO1.DEF"), std::ios::binary) << DORINFO;
         std::vector<std::string> all = env;
         all.push_back(caller.env());
-        ASSERT_TRUE(run.start(board.path(), {}, DoorSide::Local, all));
-        ASSERT_TRUE(wait([&] { return run.screen().contains(MENU) && caller.screen().contains(MENU); }))
+        ASSERT_TRUE(run.start(board.path(), {}, side, all));
+        const bool console = side == DoorSide::Local;
+        ASSERT_TRUE(wait([&] { return (!console || run.screen().contains(MENU)) && caller.screen().contains(MENU); }))
             << run.screen().dump() << caller.screen().dump();
         settle();
     }
@@ -256,5 +259,51 @@ TEST_F(SysopKeys, KeyboardOffStopsLocalKeysButNotTheCallersOrTheSysopsOwn)
     EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
     EXPECT_EQ(log_entries().size(), 3u) << log();   // entering, the drop file read, exiting only
 }
+
+/* ==== Which terminal is the sysop's ==== */
+
+// door.cfg's SysopConsole Yes names the terminal on standard input as the
+// sysop's, as -SYSOPCONSOLE does: the local screen is drawn there and Alt+J
+// runs the shell.  Without it (or with SysopConsole No) that terminal is no
+// console: nothing is drawn on it and nothing typed there is a sysop key.
+struct ConsoleLine {
+    const char *name;
+    const char *line;   // in door.cfg; "" for none
+    bool named;
+};
+
+const ConsoleLine CONSOLE_LINES[] = {
+    {"Yes", "SysopConsole Yes", true},
+    {"YesInOtherCase", "sysopconsole YES", true},
+    {"No", "SysopConsole No", false},
+    {"NoWord", "SysopConsole", false},
+    {"NotGiven", "", false},
+};
+
+void PrintTo(const ConsoleLine &c, std::ostream *os) { *os << c.name; }
+
+class SysopConsoleKeyword : public SysopKeys, public ::testing::WithParamInterface<ConsoleLine> {};
+
+TEST_P(SysopConsoleKeyword, NamesTheTerminalOnStandardInput)
+{
+    const ConsoleLine &c = GetParam();
+    std::ofstream(board.file("door.cfg"), std::ios::app) << c.line << "\r\n";
+    const std::string shell = board.file("sysop_shell.sh"), mark = board.file("shell_ran");
+    std::ofstream(shell, std::ios::binary) << "#!/bin/sh\ntouch '" << mark << "'\n";
+    chmod(shell.c_str(), 0755);
+    start({"SHELL=" + shell}, DoorSide::CallerPty);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(wait([&] { return run.screen().contains(MENU); }, c.named ? 5000 : 300), c.named)
+        << run.screen().dump();
+
+    run.send(ALT_J);
+    EXPECT_EQ(wait([&] { return access(mark.c_str(), F_OK) == 0; }, c.named ? 5000 : 1000), c.named);
+    settle();
+    caller.send("\x1b");
+    EXPECT_EQ(run.wait_exit(5000), 0) << run.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(DoorCfg, SysopConsoleKeyword, ::testing::ValuesIn(CONSOLE_LINES),
+                         [](const ::testing::TestParamInfo<ConsoleLine> &info) { return info.param.name; });
 
 }  // namespace

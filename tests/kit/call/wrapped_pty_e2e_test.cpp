@@ -71,7 +71,7 @@ protected:
                                  " -B 38400 -P 0 -USERNAME Sysop";
         run.set_program("/bin/sh");
         ASSERT_TRUE(run.start(board.path(), {"-c", std::string("export LINE=$(tty); DOOR='") + door + "'; " + w.command},
-                              DoorSide::Local, {"SHELL=/bin/sh"}));
+                              DoorSide::CallerPty, {"SHELL=/bin/sh"}));
         ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
         run.settle(300);
     }

@@ -75,3 +75,47 @@ TEST(DeviceIdentity, WhatIsNoTerminalIsNone)
 }
 
 }  // namespace
+
+namespace {
+
+// A virtual console by its device numbers: /dev/tty1 to /dev/tty63 (also
+// behind /dev/tty or /dev/tty0), /dev/console itself; not a serial port, a
+// pty, or /dev/tty standing for one.
+TEST(DeviceIdentity, VirtualConsolesByTheirNumbers)
+{
+    const struct {
+        const char *what;
+        unsigned opened_major, opened_minor, behind_major, behind_minor;
+        bool console;
+    } cases[] = {
+        {"/dev/tty1", 4, 1, 4, 1, true},
+        {"/dev/tty63", 4, 63, 4, 63, true},
+        {"/dev/tty0 on tty2", 4, 0, 4, 2, true},
+        {"/dev/tty on tty7", 5, 0, 4, 7, true},
+        {"/dev/console on ttyS0", 5, 1, 4, 64, true},
+        {"/dev/ttyS0", 4, 64, 4, 64, false},
+        {"/dev/ttyS1", 4, 65, 4, 65, false},
+        {"/dev/tty on ttyS0", 5, 0, 4, 64, false},
+        {"/dev/pts/3", 136, 3, 136, 3, false},
+        {"/dev/tty on /dev/pts/0", 5, 0, 136, 0, false},
+        {"/dev/tty0 unresolved", 4, 0, 4, 0, false},
+        {"/dev/ptmx", 5, 2, 5, 2, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(device_numbers_are_virtual_console(c.opened_major, c.opened_minor, c.behind_major, c.behind_minor),
+                  c.console)
+            << c.what;
+}
+
+TEST(DeviceIdentity, APtyIsNoVirtualConsole)
+{
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(device_is_virtual_console(slave));
+    EXPECT_FALSE(device_is_virtual_console(master));
+    EXPECT_FALSE(device_is_virtual_console(-1));
+    close(master);
+    close(slave);
+}
+
+}  // namespace
