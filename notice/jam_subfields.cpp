@@ -1,9 +1,14 @@
 // Header subfields and message identifiers; see jam_subfields.h.
 #include "notice/jam_subfields.h"
 
+#include "notice/crc32.h"
 #include "notice/file_block.h"
 
+#include <cstddef>
 #include <cstring>
+#include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
 
 const char Jam_Program_Id[] = "VARNO1.1 ";
 static_assert(sizeof Jam_Program_Id - 1 == JAM_PROGRAM_ID_LENGTH);
@@ -71,10 +76,34 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
     return serial;
 }
 
-// "No header" records and damaged headers are passed.
-uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, const char *address,
-                        size_t addr_len)
+/* ==== Serials ==== */
+
+constexpr uint32_t SERIAL_LOW = 0x10000000u;   // the smallest serial of eight digits
+constexpr int SERIAL_DRAWS = 8;                // draws before the look-back decides
+
+Jam_Serial_Source_Function Jam_Serial_Source = Jam_Random_Serial;
+
+uint32_t Jam_Random_Serial(void)
 {
+    uint32_t value;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == (ssize_t)sizeof value) return value;
+    // No random bytes yet (early at boot): the clock's nanoseconds and the
+    // process, mixed, still differ between two nodes.
+    static uint32_t calls;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 30) ^ ((uint64_t)getpid() << 16) ^ ++calls;
+    x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
+    return (uint32_t)(x ^ (x >> 29));
+}
+
+// The serials of this address among the base's last messages into seen
+// (JAM_SERIAL_LOOKBACK of them); their count.  "No header" records and
+// damaged headers are passed.
+static size_t recent_serials(const JamBase *base, int64_t records, const char *address, size_t addr_len,
+                             uint32_t *seen)
+{
+    size_t count = 0;
     const int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
     for (int64_t k = records - 1; k >= stop; k--) {
         JDXStru entry;
@@ -82,8 +111,48 @@ uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, cons
         if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
         const int length = Jam_Header_Msgid(base->jhr_fd, base->length.jhr, (uint32_t)entry.HdrOfs, id, sizeof id);
         const int64_t serial = length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
-        if (serial < 0) continue;
-        return serial >= now && serial < UINT32_MAX ? (uint32_t)serial + 1 : now;
+        if (serial >= 0) seen[count++] = (uint32_t)serial;
     }
-    return now;
+    return count;
+}
+
+static bool among(uint32_t serial, const uint32_t *seen, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (seen[i] == serial) return true;
+    return false;
+}
+
+uint32_t Jam_New_Serial(const JamBase *base, int64_t records, const char *address, size_t addr_len)
+{
+    uint32_t seen[JAM_SERIAL_LOOKBACK];
+    const size_t count = recent_serials(base, records, address, addr_len, seen);
+    uint32_t serial = 0;
+    for (int draw = 0; draw < SERIAL_DRAWS; draw++) {
+        serial = SERIAL_LOW + Jam_Serial_Source() % (UINT32_MAX - SERIAL_LOW + 1);
+        if (!among(serial, seen, count)) return serial;
+    }
+    // A source that keeps repeating itself: the next serial free of the
+    // look-back's, counted on from the last draw.
+    while (among(serial, seen, count)) serial = serial == UINT32_MAX ? SERIAL_LOW : serial + 1;
+    return serial;
+}
+
+/* ==== The header's digest ==== */
+
+uint32_t Jam_Header_Digest(const JAMHDRrecord &header, const uint8_t *subfields, size_t length)
+{
+    // The lasting fields, by their places in the record.
+    static const struct {
+        size_t at, length;
+    } lasting[] = {
+        {offsetof(JAMHDRrecord, Signature), offsetof(JAMHDRrecord, TimeRead)},   // to SubFieldLen
+        {offsetof(JAMHDRrecord, DateWrite), 4},
+        {offsetof(JAMHDRrecord, MsgNum), 4},
+        {offsetof(JAMHDRrecord, Offset), 12},   // Offset, TxtLen, PasswordCrc
+    };
+    const uint8_t *bytes = (const uint8_t *)&header;
+    uint32_t crc = CRC_START;
+    for (const auto &part : lasting) crc = Crc32_Bytes(crc, bytes + part.at, part.length);
+    return Crc32_Bytes(crc, subfields, length);
 }

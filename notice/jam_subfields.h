@@ -1,7 +1,8 @@
 // The subfields of a JAM message header as the door reads and writes them:
 // their types, this door's program identifier, a header read with its
 // subfields (every length checked against the file), one subfield looked
-// up, and the serial of a new message identifier.
+// up, the serial of a new message identifier, and the digest of a header's
+// lasting bytes.
 #pragma once
 
 #include "notice/jam.h"
@@ -41,14 +42,28 @@ int Jam_Read_Header(int jhr_fd, int64_t jhr_length, int64_t pos, JAMHDRrecord *h
 int Jam_Subfield(const uint8_t *subfields, size_t length, int32_t type, const uint8_t **data,
                  size_t *data_length);
 
+// Where the serials of new message identifiers come from: 32 bits from the
+// system's random source.  Tests replace it.
+typedef uint32_t (*Jam_Serial_Source_Function)(void);
+extern Jam_Serial_Source_Function Jam_Serial_Source;
+uint32_t Jam_Random_Serial(void);
+
 // The serial for a new message identifier of this address in base (the
-// lock held, measured): the clock reading now, or one more than the newest
-// serial of this address among the last JAM_SERIAL_LOOKBACK of the records
-// index records when that is not below it.  Several posts in one second,
-// and a clock set back (the local clock goes back an hour every autumn),
-// therefore still give distinct identifiers.
-uint32_t Jam_New_Serial(const JamBase *base, uint32_t now, int64_t records, const char *address,
-                        size_t addr_len);
+// lock held, measured): drawn from Jam_Serial_Source into 10000000 to
+// ffffffff (always eight hexadecimal digits), and drawn again while one of
+// the last JAM_SERIAL_LOOKBACK of the records index records has it with
+// this address.  An identifier made of the time alone is the same for two
+// nodes posting in one second; a drawn one names one change only, so that
+// a change cut off before its post can tell its own notice from any other
+// node's (jam_own.h).
+uint32_t Jam_New_Serial(const JamBase *base, int64_t records, const char *address, size_t addr_len);
+
+// The digest (crc32.h) of what no reader changes of a header with its
+// length bytes of subfields: the header but for its read count, its reply
+// links and their checksums, its dates of receipt and processing, its
+// attributes and its cost (a reader marks a message read, received or
+// deleted in place), then the subfields.
+uint32_t Jam_Header_Digest(const JAMHDRrecord &header, const uint8_t *subfields, size_t length);
 
 // The MSGID subfield of the header at byte pos of an open .jhr file of
 // jhr_length bytes: its bytes copied into id (cap bytes, no terminator

@@ -32,15 +32,26 @@ struct LevelIntent {
     // an older door wrote has none.
     bool has_lengths;
     JamLengths before, after;
+    // The digests of the notice's header and text (jam_own.h), by which
+    // the settling knows its bytes; a record an older door wrote has none.
+    bool has_digests;
+    uint32_t header_digest, text_digest;
     int64_t written;                  // when the record was written (its file's time)
 };
 
 // "LEVELINT.<node>" and tail into out (INTENT_NAME_SIZE bytes).
 void Level_Intent_Name(char *out, int node, const char *tail);
 
+enum Intent_Write {
+    INTENT_NOT_WRITTEN,   // nothing at the record's name by this write (errno tells why;
+                          // EEXIST: a record is there, never written over)
+    INTENT_WRITTEN,       // on the disk
+    INTENT_NOT_SYNCED,    // at the record's name, but its directory's sync failed
+};
 // Writes node's intent record through a fresh file renamed into place,
-// synced with its directory.  1 when on the disk.
-int Level_Intent_Write(int node, const LevelIntent &intent);
+// synced with its directory.  A record that is already at the name (a
+// change that is not settled) is never replaced.
+Intent_Write Level_Intent_Write(int node, const LevelIntent &intent);
 // Removes node's intent record.  1 when removed; 0 when that failed
 // (errno tells why).
 int Level_Intent_Remove(int node);

@@ -33,7 +33,16 @@ public:
         LevelIntent in;
         ASSERT_EQ(Level_Intent_Read("LEVELINT.1", &in), INTENT_READ);
         edit(in);
-        ASSERT_EQ(Level_Intent_Write(1, in), 1);
+        ASSERT_EQ(unlink("LEVELINT.1"), 0);   // a record is never written over
+        ASSERT_EQ(Level_Intent_Write(1, in), INTENT_WRITTEN);
+    }
+    // The intent record as an older door wrote it: no digests line.
+    void strip_digests()
+    {
+        std::string text = read_file("LEVELINT.1");
+        text = text.substr(0, text.find("digests "));
+        std::filesystem::remove("LEVELINT.1");
+        std::ofstream("LEVELINT.1") << text;
     }
     // The change of 张伟 from 50 to 77 killed once its notice is whole in
     // the base, before the record is written.
@@ -56,12 +65,13 @@ TEST_F(LevelSettle, KillAtEachSyncIsSettledAtTheNextStart)
         bool user_file;
         Settle_Outcome outcome;
         bool counters_repaired;
+        const char *cut;   // the files whose ends are cut, as the log names them
     } cases[] = {
-        {"text written", 1, false, SETTLE_CUT_BACK, false},
-        {"header written", 2, false, SETTLE_CUT_BACK, false},
-        {"index record written", 3, false, SETTLE_APPLIED, true},
-        {"counters written", 4, false, SETTLE_APPLIED, false},
-        {"record written", 1, true, SETTLE_ALREADY_DONE, false},
+        {"text written", 1, false, SETTLE_CUT_BACK, false, ".jdt"},
+        {"header written", 2, false, SETTLE_CUT_BACK, false, ".jhr and .jdt"},
+        {"index record written", 3, false, SETTLE_APPLIED, true, ""},
+        {"counters written", 4, false, SETTLE_APPLIED, false, ""},
+        {"record written", 1, true, SETTLE_ALREADY_DONE, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,8 +94,8 @@ TEST_F(LevelSettle, KillAtEachSyncIsSettledAtTheNextStart)
             EXPECT_EQ(size_of(".jhr"), jhr);
             EXPECT_EQ(size_of(".jdt"), jdt);
             EXPECT_FALSE(std::filesystem::exists(dir.file("TEMPMSG.TMP"))) << "no notice was posted";
-            EXPECT_TRUE(logged("left by an earlier run: notice not in the base, change not made; its post cut "
-                               "from the ends of .jhr and .jdt; dropped"));
+            EXPECT_TRUE(logged(std::string("left by an earlier run: notice not in the base, change not made; "
+                                           "what its post wrote cut from the end of ") + c.cut + "; dropped"));
         }
         if (c.counters_repaired) {
             EXPECT_TRUE(logged("the base's ActiveMsgs 0 set to 1, as its index holds"));
@@ -211,8 +221,9 @@ TEST_F(LevelSettle, LeftForTheSysop)
         {"its MSGID on a notice to another user",
          [](LevelSettle &t) { t.edit_intent([](LevelIntent &in) { snprintf(in.name, sizeof in.name, "Tom"); }); },
          LEFT_NOT_ITS_NOTICE, "the message with its MSGID is to another user; left"},
-        {"written two minutes before its notice",
-         [](LevelSettle &) {
+        {"an older door's record, written two minutes before its notice",
+         [](LevelSettle &t) {
+             t.strip_digests();
              const time_t old = time(nullptr) - 120;
              struct utimbuf times = {old, old};
              ASSERT_EQ(utime("LEVELINT.1", &times), 0);
@@ -278,6 +289,7 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
         const char *what;
         void (*after)(LevelSettle &);
         bool tom_posted;
+        const char *logged;
     } cases[] = {
         {"another node posted since",
          [](LevelSettle &t) {
@@ -285,7 +297,9 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              ASSERT_EQ(t.change(20, nullptr, "Tom", 2 * 1016), LEVEL_CHANGED);
              t.settings.node = 1;
          },
-         true},
+         true,
+         "notice not in the base, change not made; what its post wrote in .jhr and .jdt stays, another post "
+         "follows it; dropped"},
         {"an intent record without lengths",
          [](LevelSettle &) {
              std::string text = read_file("LEVELINT.1");
@@ -293,7 +307,7 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              std::filesystem::remove("LEVELINT.1");
              std::ofstream("LEVELINT.1") << text;
          },
-         false},
+         false, "notice not in the base, change not made; dropped"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,7 +325,7 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
         if (c.tom_posted) {
             EXPECT_EQ(base[0].sub(3), "Tom");
         }
-        EXPECT_TRUE(logged("notice not in the base, change not made; dropped"));
+        EXPECT_TRUE(logged(c.logged)) << c.logged;
     }
 }
 
