@@ -5,9 +5,11 @@
 // settled.  Checks: judging changes no file; the settling changes at most
 // the level of one whole record of the user file (to the intent's new
 // level, when it says it applied it), never its size; the base only cut
-// back to a prefix of each file when it says so, else unchanged but for
-// the base header's counters when it says it repaired them; the intent
-// record removed exactly when it was settled, not left.
+// back to a prefix of .jhr or .jdt, each only when it says so, else
+// unchanged but for the base header's counters when it says it repaired
+// them; TEMPMSG.TMP written only when it says so, for a notice whose
+// change stands; the intent record removed exactly when it was settled,
+// not left.
 #include "fuzz_support.h"
 
 #include "notice/level_settle.h"
@@ -76,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    "applied, but the record does not hold the new level");
     }
     for (int i = 2; i < 5; i++) {
-        if (outcome == SETTLE_CUT_BACK) {
-            FUZZ_CHECK(is_prefix(after[i], before[i]), "a cut left more than a prefix");
+        const bool cut = (i == 2 && settled.cut_jhr) || (i == 3 && settled.cut_jdt);
+        if (outcome == SETTLE_CUT_BACK && cut) {
+            FUZZ_CHECK(is_prefix(after[i], before[i]) && after[i] != before[i], "a cut left more than a prefix");
         } else if (i == 2 && settled.counters_repaired) {
             std::string expected = before[i];
             expected.replace(8, 8, after[i], 8, 8);
@@ -86,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(after[i] == before[i], "the base changed");
         }
     }
+    bool notice_file = false;
+    fuzz_read("TEMPMSG.TMP", &notice_file);
+    FUZZ_CHECK(notice_file == settled.notice_file_placed, "TEMPMSG.TMP written, or not, unlike the report");
+    FUZZ_CHECK(!notice_file || outcome == SETTLE_APPLIED || outcome == SETTLE_ALREADY_DONE,
+               "TEMPMSG.TMP written for a change that does not stand");
     bool intent_there = false;
     fuzz_read("LEVELINT.1", &intent_there);
     const bool settled_away = outcome != SETTLE_LEFT && outcome != SETTLE_NOTHING;

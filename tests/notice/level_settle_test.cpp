@@ -280,6 +280,43 @@ TEST_F(LevelSettle, LeftAfterAFailedWriteIsAppliedNextTime)
     EXPECT_TRUE(logged("notice in the base, new level written"));
 }
 
+// An intent record an older door wrote (no digests, or neither digests nor
+// lengths) is still read and settled: its notice found by its MSGID where
+// its post planned the text, and a post not made never cut, as its bytes
+// cannot be told from another node's.
+TEST_F(LevelSettle, OlderDoorsRecordsAreStillSettled)
+{
+    struct Case {
+        const char *what;
+        const char *cut_from;   // the record's lines from this one on are taken away
+        bool posted;
+        Settle_Outcome outcome;
+    } cases[] = {
+        {"lengths, posted", "digests ", true, SETTLE_APPLIED},
+        {"lengths, not posted", "digests ", false, SETTLE_DROPPED},
+        {"neither, posted", "before ", true, SETTLE_APPLIED},
+        {"neither, not posted", "before ", false, SETTLE_DROPPED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.posted) killed_after_the_post();
+        else change_killed_at(2, false);
+        std::string text = read_file("LEVELINT.1");
+        text = text.substr(0, text.find(c.cut_from));
+        std::filesystem::remove("LEVELINT.1");
+        std::ofstream("LEVELINT.1") << text;
+        const std::string base_before = base_bytes();
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(level_of(ZHANG), c.posted ? 77 : 50);
+        EXPECT_FALSE(intent_there());
+        if (!c.posted) {
+            EXPECT_EQ(base_bytes(), base_before) << "nothing cut";
+        }
+    }
+}
+
 // A post cut off before the index is cut from the files only while they
 // end where its bytes end: after another post, or with an intent record
 // of an older door that gives no lengths, they stay as they are.
