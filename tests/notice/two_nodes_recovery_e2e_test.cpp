@@ -9,7 +9,9 @@
 // the level of the last notice to him; ActiveMsgs is what the index holds;
 // no notice number is used twice; TEMPMSG.TMP is the last notice posted;
 // nothing of node 1's change is left behind, and its own bytes are cut off
-// only when nothing follows them.
+// only when nothing follows them.  And two changes in one call of the
+// door, the first one's record sync failing: the second settles the first
+// before it writes its own intent record.
 #include "tests/notice/jam_base_reader.h"
 #include "tests/support/admin_run.h"
 #include "tests/support/board_fixture.h"
@@ -211,7 +213,7 @@ void TwoNodes::run_case(const Step &step, const char *fault, const Node2 &node2)
     // The record holds what the last notice announces; with none, 50.
     const int last = base.empty() ? 50 : announced_level(base.back().text);
     EXPECT_EQ(zhang_level(), last);
-    if (node2.op) {
+    if (node2.op && !base.empty()) {
         EXPECT_NE(base.back().text.find(record_written ? "   77 ==> 60" : "   50 ==> 60"), std::string::npos)
             << base.back().text;
     }
@@ -276,6 +278,55 @@ TEST_P(TwoNodes, CutOffChangeThenAnotherNodeThenRestart)
         run_case(step, fault, node2);
         if (HasFatalFailure()) return;
     }
+}
+
+// Two changes in one call of the door, the first one's record sync
+// failing: the first keeps its intent record (row 22: 写回失败), and the
+// second settles it before it writes its own, never over it.
+TEST(TwoChangesInOneCall, TheSecondSettlesTheFirstWhoseRecordFailed)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_board(dir.path(), three_user_board()));
+    DoorRun run;
+    ASSERT_TRUE(run.start(dir.path(), {"-L", "-USERNAME", "Sysop"}, DoorSide::Local,
+                          {std::string("LD_PRELOAD=") + FAULT_SHIM, "FAULT_OP=sync", "FAULT_FILE=USERS.BBS",
+                           "FAULT_DO=EIO", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+    const std::string DOWN = "\x1b[B";
+    struct Change {
+        const char *keys, *shown;
+    } changes[] = {{"77\r", "===> 写回失败, 级别未改"}, {"20\r", "===> OK, 通知信号为2"}};
+    for (const Change &c : changes) {
+        run.send(DOWN + "\r");
+        run.settle(300);
+        run.send(c.keys);
+        run.settle(300);
+        run.send("why\r");
+        ASSERT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, c.shown); }, 10000))
+            << run.screen().dump();
+        run.settle(&c == changes ? 2300 : 300);   // a failure is shown for two seconds
+    }
+    run.send("\x1b");
+    EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+
+    std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
+    ASSERT_EQ(base.size(), 2u);
+    EXPECT_NE(base[0].text.find("   50 ==> 77"), std::string::npos) << base[0].text;
+    EXPECT_NE(base[1].text.find("   10 ==> 20"), std::string::npos) << base[1].text;
+    uint16_t level = 0;
+    EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "张伟", &level));
+    EXPECT_EQ(level, 77);
+    EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "Tom", &level));
+    EXPECT_EQ(level, 20);
+    EXPECT_FALSE(fs::exists(dir.file("LEVELINT.1")));
+    EXPECT_TRUE(log_has_entry(dir.file("ZEVOZIVU.LOG"), "Level of 张伟 not changed: write-back failed, notice 1 posted"));
+    bool settled = false;
+    for (const std::string &e : log_entries(dir.file("ZEVOZIVU.LOG")))
+        settled = settled || (e.rfind("Level change of 张伟 50 -> 77, notice 1 (6:700/100 ", 0) == 0 &&
+                              e.find("left unsettled by an earlier change: notice in the base, record already at "
+                                     "the new level and synced") != std::string::npos);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(log_has_entry(dir.file("ZEVOZIVU.LOG"), "Level of Tom 10 -> 20, notice 2"));
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<int, int>> &info)
