@@ -1,12 +1,14 @@
 // The intent record of a level change with a notice: a small file of the
 // door's own in the door's directory, one per node (LEVELINT.<node>), that
-// says which record gets which level, which notice announces it and where
-// the notice's bytes go in the base.  It is written and synced before the
-// notice's first byte reaches the base and removed once the record is
-// written, so a process killed between the two (a kill, an out-of-memory
-// end, a power cut) leaves it behind; the next start of the door on that
-// node settles it (level_settle.h).  Owns the record's file name and form,
-// and the clean-up of notice files a killed run left.
+// says which record gets which level, which notice announces it, where the
+// notice's bytes go in the base and the digests of those bytes.  It is
+// written and synced before the notice's first byte reaches the base and
+// removed once the record is written, so a process killed between the two
+// (a kill, an out-of-memory end, a power cut) leaves it behind; the next
+// start of the door on that node, or the next change there, settles it
+// (level_settle.h).  It is never written over.  Owns the record's file
+// name and form (older doors' records, without lengths or digests, are
+// still read), and the clean-up of notice files a killed run left.
 #pragma once
 
 #include "notice/jam.h"

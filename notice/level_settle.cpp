@@ -49,14 +49,16 @@ static JamPlaces places_of(const LevelIntent &in)
     return p;
 }
 
-// Its notice never reached the index.  What its post wrote of it is cut
-// off where it is its own and ends its file; bytes of its own that another
-// post follows stay, and so does a text its header still points at.
+// Its notice is not in the base.  What its post wrote of it is cut off
+// where it is its own, ends its file and nothing can lead to it: no index
+// record at its place leads to its header's place, and no header stays
+// there to point at its text.  Bytes of its own that another post follows
+// stay where they are.
 static Settle_Outcome not_posted(JamBase *base, const JamOwn &own, bool apply, Settle_Report *r)
 {
     const LevelIntent &in = r->intent;
     r->cut_jhr = own.header_last && !own.index;
-    r->cut_jdt = own.text_last && (r->cut_jhr || !own.header);
+    r->cut_jdt = own.text_last && !own.index && (r->cut_jhr || base->length.jhr <= in.before.jhr);
     r->kept_jhr = own.header && !r->cut_jhr;
     r->kept_jdt = own.text && !r->cut_jdt;
     if (!r->cut_jhr && !r->cut_jdt) return SETTLE_DROPPED;

@@ -280,6 +280,58 @@ TEST_F(LevelSettle, LeftAfterAFailedWriteIsAppliedNextTime)
     EXPECT_TRUE(logged("notice in the base, new level written"));
 }
 
+// The notice is the change's own by its lasting bytes at the planned
+// places: what a reader changes in place (read, received, deleted, a reply
+// linked) keeps it so.  Any byte of its MSGID or text otherwise makes it
+// another post's, which the index still leads to and which is never cut;
+// bytes of its own that nothing leads to any more are cut.
+TEST_F(LevelSettle, OwnNoticeIsKnownByItsLastingBytes)
+{
+    struct Case {
+        const char *what;
+        const char *file;   // the base file patched
+        size_t at;          // where (1024: the notice's header)
+        uint32_t value;
+        Settle_Outcome outcome;
+        uint32_t active;    // ActiveMsgs after
+    } cases[] = {
+        {"a reader marked it read", ".jhr", 1024 + 12, 3, SETTLE_APPLIED, 1},
+        {"its receiver read it", ".jhr", 1024 + 40, 0x6b29bad4, SETTLE_APPLIED, 1},
+        {"deleted", ".jhr", 1024 + 52, 0x11 | JAM_ATTRIB_DELETED, SETTLE_APPLIED, 0},
+        {"a reply linked", ".jhr", 1024 + 28, 2, SETTLE_APPLIED, 1},
+        {"its MSGID's serial another", ".jhr", 0, 0, SETTLE_DROPPED, 1},
+        {"its text another", ".jdt", 100, 0x20202020, SETTLE_DROPPED, 1},
+        {"its index record leads nowhere", ".jdx", 4, 4096, SETTLE_CUT_BACK, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        killed_after_the_post();
+        const std::string path = dir.file(std::string("NOTICES") + c.file);
+        std::string bytes = read_file(path);
+        size_t at = c.at;
+        uint32_t value = c.value;
+        if (at == 0) {   // the serial's first digit
+            at = bytes.find("6:700/100 ", 1100) + 10;
+            value = (uint32_t)(uint8_t)(bytes[at] == 'f' ? 'e' : 'f') | (uint32_t)(uint8_t)bytes[at + 1] << 8 |
+                    (uint32_t)(uint8_t)bytes[at + 2] << 16 | (uint32_t)(uint8_t)bytes[at + 3] << 24;
+        }
+        for (int i = 0; i < 4; i++) bytes[at + i] = (char)(value >> (8 * i));
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::string jdx = read_file(dir.file("NOTICES.jdx"));
+        const size_t jhr_size = size_of(".jhr"), jdt_size = size_of(".jdt");
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(level_of(ZHANG), c.outcome == SETTLE_APPLIED ? 77 : 50);
+        EXPECT_EQ(active_msgs(), c.active);
+        EXPECT_EQ(read_file(dir.file("NOTICES.jdx")), jdx);
+        const bool cut = c.outcome == SETTLE_CUT_BACK;
+        EXPECT_EQ(size_of(".jhr"), cut ? 1024u : jhr_size);
+        EXPECT_EQ(size_of(".jdt"), cut ? 0u : jdt_size);
+        EXPECT_FALSE(intent_there());
+    }
+}
+
 // An intent record an older door wrote (no digests, or neither digests nor
 // lengths) is still read and settled: its notice found by its MSGID where
 // its post planned the text, and a post not made never cut, as its bytes
