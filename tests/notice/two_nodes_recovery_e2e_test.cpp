@@ -1,9 +1,10 @@
 // A change cut off on one node while another node goes on posting, with
 // the real programs: node 1's change of 张伟 (50 -> 77, zevozivu-admin set)
-// is killed before each of its file operations by the fault-injection
-// library; node 2 then changes 张伟 (to 60) with a notice smaller than, as
-// large as or larger than node 1's, in the same second or five minutes
-// later, or does nothing; then the door starts again on node 1 and settles
+// is killed before, or fails at, each of its file operations by the
+// fault-injection library; node 2 then changes 张伟 with a notice smaller
+// than, as large as or larger than node 1's, in the same second or five
+// minutes later, or makes the very same change in the same second, or does
+// nothing; then the door starts again on node 1 and settles
 // what the change left.  After each: every notice either node committed
 // is in the base with its index record, and no other; 张伟's record holds
 // the level of the last notice to him; ActiveMsgs is what the index holds;
@@ -72,21 +73,25 @@ const char *const FAULTS[] = {"kill", "EIO", "ENOSPC"};
 
 // What node 2 does after the kill: its operator's name makes its header
 // (and beyond 32 bytes its text) smaller, as large or larger than node 1's
-// (operator Sysop).
+// (operator Sysop); the very same change in the same second differs from
+// node 1's notice in its MSGID alone.
 struct Node2 {
     const char *what;
     const char *op;   // nullptr: node 2 posts nothing
     const char *time;
+    const char *level, *reason;
 };
 
+const char *const LATER = "2024-03-01 12:05:00";
 const Node2 NODE2[] = {
-    {"nothing", nullptr, nullptr},
-    {"a smaller notice, same second", "Ann", NODE1_TIME},
-    {"an equal notice, same second", "Admin", NODE1_TIME},
-    {"a larger notice, same second", "Administrator of the Quorvane BBS", NODE1_TIME},
-    {"a smaller notice, later", "Ann", "2024-03-01 12:05:00"},
-    {"an equal notice, later", "Admin", "2024-03-01 12:05:00"},
-    {"a larger notice, later", "Administrator of the Quorvane BBS", "2024-03-01 12:05:00"},
+    {"nothing", nullptr, nullptr, nullptr, nullptr},
+    {"a smaller notice, same second", "Ann", NODE1_TIME, "60", "node 2"},
+    {"an equal notice, same second", "Admin", NODE1_TIME, "60", "node 2"},
+    {"a larger notice, same second", "Administrator of the Quorvane BBS", NODE1_TIME, "60", "node 2"},
+    {"the very same notice, same second", "Sysop", NODE1_TIME, "77", "node 1"},
+    {"a smaller notice, later", "Ann", LATER, "60", "node 2"},
+    {"an equal notice, later", "Admin", LATER, "60", "node 2"},
+    {"a larger notice, later", "Administrator of the Quorvane BBS", LATER, "60", "node 2"},
 };
 
 std::vector<BoardUser> board_users()
@@ -188,7 +193,7 @@ void TwoNodes::run_case(const Step &step, const char *fault, const Node2 &node2)
 
     // Node 2.
     if (node2.op) {
-        r = run_admin(dir->path(), {"set", u8(u8"张伟"), "60", "--operator", node2.op, "--reason", "node 2"},
+        r = run_admin(dir->path(), {"set", u8(u8"张伟"), node2.level, "--operator", node2.op, "--reason", node2.reason},
                       "C.UTF-8", {}, env(2, node2.time, nullptr));
         ASSERT_EQ(r.status, 0) << r.err;
     }
@@ -214,8 +219,8 @@ void TwoNodes::run_case(const Step &step, const char *fault, const Node2 &node2)
     const int last = base.empty() ? 50 : announced_level(base.back().text);
     EXPECT_EQ(zhang_level(), last);
     if (node2.op && !base.empty()) {
-        EXPECT_NE(base.back().text.find(record_written ? "   77 ==> 60" : "   50 ==> 60"), std::string::npos)
-            << base.back().text;
+        const std::string change = std::string(record_written ? "   77 ==> " : "   50 ==> ") + node2.level;
+        EXPECT_NE(base.back().text.find(change), std::string::npos) << base.back().text;
     }
 
     // The counters agree with the index.
