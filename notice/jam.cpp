@@ -143,23 +143,31 @@ Jam_Status Jam_Measure(JamBase *base)
     return JAM_OK;
 }
 
-// 1 when the text of each of the base's last messages lies within the
-// .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
-// text written at its end would lie where another header points.  The same
-// last messages as the serial's look-back are read; "no header" records and
+// The base's last messages (JAM_SERIAL_LOOKBACK of them), read once: 1
+// when the text of each lies within the .jdt file as it is, and the
+// serials of the MSGIDs of this address among them into seen (*count).  A
+// .jdt shorter than its headers say is damaged: a new text written at its
+// end would lie where another header points.  "No header" records and
 // headers that are not there are passed.
-static int texts_within_jdt(const JamBase *base, int64_t records)
+static int look_back(const JamBase *base, int64_t records, const char *address, size_t addr_len, uint32_t *seen,
+                     size_t *count)
 {
-    int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
-    for (int64_t k = records - 1; k >= stop; k--) {
-        JDXStru entry;
+    *count = 0;
+    JDXStru entries[JAM_SERIAL_LOOKBACK];
+    for (size_t k = Jam_Recent_Index(base, records, entries); k-- > 0;) {
         JAMHDRrecord header;
-        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
-        int64_t pos = (uint32_t)entry.HdrOfs;
-        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > base->length.jhr) continue;
-        if (!read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
-            continue;
+        uint8_t subfields[JAM_SUBFIELDS_SIZE];
+        size_t length = 0;
+        const int64_t pos = (uint32_t)entries[k].HdrOfs;
+        if (!Jam_Read_Header(base->jhr_fd, base->length.jhr, pos, &header, subfields, &length)) {
+            // Its subfields may run past the end: its text still counts.
+            if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > base->length.jhr ||
+                !read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+                continue;
+        }
         if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > base->length.jdt) return 0;
+        const int64_t serial = Jam_Subfields_Serial(subfields, length, address, addr_len);
+        if (serial >= 0) seen[(*count)++] = (uint32_t)serial;
     }
     return 1;
 }
@@ -249,7 +257,10 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     plan->before = base->length;
     const int64_t records = base->length.jdx / (int64_t)sizeof(JDXStru);
     const int64_t hdr_pos = base->length.jhr;
-    if (!texts_within_jdt(base, records)) return JAM_BASE_DAMAGED;
+    const size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
+    uint32_t seen[JAM_SERIAL_LOOKBACK];
+    size_t seen_count;
+    if (!look_back(base, records, Head.FromBBS, from_len, seen, &seen_count)) return JAM_BASE_DAMAGED;
     const int64_t msg_num = (int64_t)base->base_msg_num + records;
     plan->old_counters[0] = base->mod_counter;
     plan->old_counters[1] = base->active_msgs;
@@ -258,9 +269,8 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     if (!read_at(base->jdx_fd, base->length.jdx - (int64_t)tail, plan->old_index_tail, tail))
         return JAM_BASE_DAMAGED;
 
-    // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
-    const size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
-    const uint32_t serial = Jam_New_Serial(base, records, Head.FromBBS, from_len);
+    // Subfields; the clock is read for MsgIDCrc and DateWrite.
+    const uint32_t serial = Jam_New_Serial(seen, seen_count);
     snprintf(plan->msgid, sizeof plan->msgid, "%.*s %lx", (int)from_len, Head.FromBBS,
              (unsigned long)serial);
     add_string_subfield(plan, SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);

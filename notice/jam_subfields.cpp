@@ -13,17 +13,26 @@
 const char Jam_Program_Id[] = "VARNO1.1 ";
 static_assert(sizeof Jam_Program_Id - 1 == JAM_PROGRAM_ID_LENGTH);
 
+// Subfields read with the header in one read; a header with more has the
+// rest read after it.  A notice's take 150 to 220 bytes.
+constexpr size_t SUBFIELDS_WITH_HEADER = 256;
+
 int Jam_Read_Header(int jhr_fd, int64_t jhr_length, int64_t pos, JAMHDRrecord *header,
                     uint8_t *subfields, size_t *length)
 {
     *length = 0;
     if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof *header > jhr_length) return 0;
-    if (!read_at(jhr_fd, pos, header, sizeof *header)) return 0;
-    if (memcmp(header->Signature, "JAM", 4) != 0) return 0;
     const int64_t in_file = jhr_length - pos - (int64_t)sizeof *header;
+    uint8_t block[sizeof *header + SUBFIELDS_WITH_HEADER];
+    const size_t first = (size_t)(in_file < (int64_t)SUBFIELDS_WITH_HEADER ? in_file : (int64_t)SUBFIELDS_WITH_HEADER);
+    if (!read_at(jhr_fd, pos, block, sizeof *header + first)) return 0;
+    memcpy(header, block, sizeof *header);
+    if (memcmp(header->Signature, "JAM", 4) != 0) return 0;
     const size_t want = header->SubFieldLen < JAM_SUBFIELDS_SIZE ? header->SubFieldLen : JAM_SUBFIELDS_SIZE;
     if ((int64_t)want > in_file) return 0;
-    if (!read_at(jhr_fd, pos + (int64_t)sizeof *header, subfields, want)) return 0;
+    const size_t had = want < first ? want : first;
+    memcpy(subfields, block + sizeof *header, had);
+    if (want > had && !read_at(jhr_fd, pos + (int64_t)(sizeof *header + had), subfields + had, want - had)) return 0;
     *length = want;
     return 1;
 }
@@ -47,19 +56,6 @@ int Jam_Subfield(const uint8_t *subfields, size_t length, int32_t type, const ui
     return 0;
 }
 
-int Jam_Header_Msgid(int jhr_fd, int64_t jhr_length, int64_t pos, char *id, size_t cap)
-{
-    JAMHDRrecord header;
-    uint8_t subfields[JAM_SUBFIELDS_SIZE];
-    size_t length;
-    const uint8_t *data;
-    size_t data_length;
-    if (!Jam_Read_Header(jhr_fd, jhr_length, pos, &header, subfields, &length)) return -1;
-    if (!Jam_Subfield(subfields, length, SUB_MSGID, &data, &data_length) || data_length > cap) return -1;
-    memcpy(id, data, data_length);
-    return (int)data_length;
-}
-
 // The serial of a message identifier "<address> <hex>" of this address, or
 // -1 when data is in another form.
 static int64_t serial_of(const char *data, size_t length, const char *address, size_t addr_len)
@@ -74,6 +70,15 @@ static int64_t serial_of(const char *data, size_t length, const char *address, s
         serial = serial * 16 + digit;
     }
     return serial;
+}
+
+size_t Jam_Recent_Index(const JamBase *base, int64_t records, JDXStru *entries)
+{
+    const int64_t first = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
+    const size_t count = (size_t)(records - first);
+    if (count == 0 || !read_at(base->jdx_fd, first * (int64_t)sizeof(JDXStru), entries, count * sizeof(JDXStru)))
+        return 0;
+    return count;
 }
 
 /* ==== Serials ==== */
@@ -97,23 +102,12 @@ uint32_t Jam_Random_Serial(void)
     return (uint32_t)(x ^ (x >> 29));
 }
 
-// The serials of this address among the base's last messages into seen
-// (JAM_SERIAL_LOOKBACK of them); their count.  "No header" records and
-// damaged headers are passed.
-static size_t recent_serials(const JamBase *base, int64_t records, const char *address, size_t addr_len,
-                             uint32_t *seen)
+int64_t Jam_Subfields_Serial(const uint8_t *subfields, size_t length, const char *address, size_t addr_len)
 {
-    size_t count = 0;
-    const int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
-    for (int64_t k = records - 1; k >= stop; k--) {
-        JDXStru entry;
-        char id[JAM_SUBFIELDS_SIZE];
-        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
-        const int length = Jam_Header_Msgid(base->jhr_fd, base->length.jhr, (uint32_t)entry.HdrOfs, id, sizeof id);
-        const int64_t serial = length < 0 ? -1 : serial_of(id, (size_t)length, address, addr_len);
-        if (serial >= 0) seen[count++] = (uint32_t)serial;
-    }
-    return count;
+    const uint8_t *data;
+    size_t data_length;
+    if (!Jam_Subfield(subfields, length, SUB_MSGID, &data, &data_length)) return -1;
+    return serial_of((const char *)data, data_length, address, addr_len);
 }
 
 static bool among(uint32_t serial, const uint32_t *seen, size_t count)
@@ -123,10 +117,8 @@ static bool among(uint32_t serial, const uint32_t *seen, size_t count)
     return false;
 }
 
-uint32_t Jam_New_Serial(const JamBase *base, int64_t records, const char *address, size_t addr_len)
+uint32_t Jam_New_Serial(const uint32_t *seen, size_t count)
 {
-    uint32_t seen[JAM_SERIAL_LOOKBACK];
-    const size_t count = recent_serials(base, records, address, addr_len, seen);
     uint32_t serial = 0;
     for (int draw = 0; draw < SERIAL_DRAWS; draw++) {
         serial = SERIAL_LOW + Jam_Serial_Source() % (UINT32_MAX - SERIAL_LOW + 1);
