@@ -53,12 +53,17 @@ uint32_t le32(const std::string &s, size_t at)
     return v;
 }
 
-// Every header an index record led to, and its text, lie within the files
-// after as they did before: a cut never takes bytes the index leads to.
-bool referenced_bytes_kept(const std::vector<std::string> &before, const std::vector<std::string> &after)
+// Every header an index record written since the change was planned
+// (from the record it planned on) led to, and its text, lie within the
+// files after as they did before: a cut never takes bytes the index leads
+// to.  Records before it were there before the post and led to none of
+// its bytes.
+bool referenced_bytes_kept(const std::vector<std::string> &before, const std::vector<std::string> &after,
+                           const Settle_Report &r)
 {
     const std::string &jhr = before[2], &jdx = before[4];
-    for (size_t k = 0; k + 8 <= jdx.size(); k += 8) {
+    const size_t first = r.intent.after.jdx >= 8 ? (size_t)(r.intent.after.jdx - 8) / 8 * 8 : 0;
+    for (size_t k = first; k + 8 <= jdx.size(); k += 8) {
         const uint64_t pos = le32(jdx, k + 4);
         if (pos < 1024 || pos + 76 > jhr.size() || jhr.compare(pos, 4, "JAM\0", 4) != 0) continue;
         const uint64_t header_end = pos + 76 + le32(jhr, pos + 8), text_end = (uint64_t)le32(jhr, pos + 60) + le32(jhr, pos + 64);
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(after[i] == before[i], "the base changed");
         }
     }
-    FUZZ_CHECK(referenced_bytes_kept(before, after), "a cut took bytes an index record leads to");
+    FUZZ_CHECK(referenced_bytes_kept(before, after, settled), "a cut took bytes an index record leads to");
     bool notice_file = false;
     fuzz_read("TEMPMSG.TMP", &notice_file);
     FUZZ_CHECK(notice_file == settled.notice_file_placed, "TEMPMSG.TMP written, or not, unlike the report");

@@ -56,29 +56,40 @@ static int own_text(const JamBase *base, const JamPlaces &p)
     return crc == p.text_digest;
 }
 
-// 1 when the index record at its place leads to the header's place (its
-// UserCrc is the receiver's, whose name the header holds); -1 when the
-// file cannot be read.
-static int own_index(const JamBase *base, const JamPlaces &p)
+// The index records from the planned one on (those written since it was
+// planned): the first that leads to the header's place (own->record), and
+// whether any leads into the planned header's bytes or to a header whose
+// text reaches into the planned text's.  0 when the index cannot be read.
+static int led_to(const JamBase *base, const JamPlaces &p, JamOwn *own)
 {
-    const int64_t at = Jam_Own_Record(p) * (int64_t)sizeof(JDXStru);
-    if (at + (int64_t)sizeof(JDXStru) > base->length.jdx) return 0;
-    JDXStru entry;
-    if (!read_at(base->jdx_fd, at, &entry, sizeof entry)) return -1;
-    return (int64_t)(uint32_t)entry.HdrOfs == p.before.jhr;
+    const int64_t records = base->length.jdx / (int64_t)sizeof(JDXStru);
+    for (int64_t k = Jam_Own_Record(p); k < records; k++) {
+        JDXStru entry;
+        JAMHDRrecord found;
+        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) return 0;
+        const int64_t pos = (uint32_t)entry.HdrOfs;
+        if (pos == p.before.jhr && own->record < 0) own->record = k;
+        if (pos >= p.before.jhr && pos < p.after.jhr) own->header_led_to = true;
+        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof found > base->length.jhr ||
+            !read_at(base->jhr_fd, pos, &found, sizeof found) || memcmp(found.Signature, "JAM", 4) != 0)
+            continue;
+        const int64_t text = (uint32_t)found.Offset, text_end = text + (uint32_t)found.TxtLen;
+        if (text < p.after.jdt && text_end > p.before.jdt) own->text_led_to = true;
+    }
+    return 1;
 }
 
 Jam_Status Jam_Find_Own(JamBase *base, const JamPlaces &places, JamOwn *own)
 {
     memset(own, 0, sizeof *own);
+    own->record = -1;
     const Jam_Status measured = Jam_Measure(base);
     if (measured != JAM_OK) return measured;
     if (!sound_places(places)) return JAM_OK;
-    const int header = own_header(base, places), text = own_text(base, places), index = own_index(base, places);
-    if (header < 0 || text < 0 || index < 0) return JAM_BASE_DAMAGED;
-    own->header = header == 1;
+    const int text = own_text(base, places);
+    if (text < 0 || !led_to(base, places, own)) return JAM_BASE_DAMAGED;
+    own->header = own_header(base, places) == 1;
     own->text = text == 1;
-    own->index = index == 1;
     own->header_last = own->header && base->length.jhr == places.after.jhr;
     own->text_last = own->text && base->length.jdt == places.after.jdt;
     return JAM_OK;
@@ -86,5 +97,5 @@ Jam_Status Jam_Find_Own(JamBase *base, const JamPlaces &places, JamOwn *own)
 
 int Jam_Own_Posted(const JamOwn &own)
 {
-    return own.index && own.header && own.text;
+    return own.record >= 0 && own.header && own.text;
 }

@@ -51,16 +51,17 @@ static JamPlaces places_of(const LevelIntent &in)
 
 // Its notice is not in the base.  What its post wrote of it is cut off
 // where it is its own, ends its file and nothing can lead to it: no index
-// record at its place leads to its header's place, and no header stays
-// there to point at its text.  Bytes of its own that another post follows
+// record written since leads to it, and no header stays at its header's
+// place to point at its text.  Bytes of its own that another post follows
 // stay where they are.
 static Settle_Outcome not_posted(JamBase *base, const JamOwn &own, bool apply, Settle_Report *r)
 {
     const LevelIntent &in = r->intent;
-    r->cut_jhr = own.header_last && !own.index;
-    r->cut_jdt = own.text_last && !own.index && (r->cut_jhr || base->length.jhr <= in.before.jhr);
+    r->cut_jhr = own.header_last && !own.header_led_to;
+    r->cut_jdt = own.text_last && !own.text_led_to && (r->cut_jhr || base->length.jhr <= in.before.jhr);
     r->kept_jhr = own.header && !r->cut_jhr;
     r->kept_jdt = own.text && !r->cut_jdt;
+    r->kept_led_to = (r->kept_jhr && own.header_led_to) || (r->kept_jdt && own.text_led_to);
     if (!r->cut_jhr && !r->cut_jdt) return SETTLE_DROPPED;
     JamLengths to = base->length;
     if (r->cut_jhr) to.jhr = in.before.jhr;
@@ -90,7 +91,7 @@ static Settle_Outcome find_notice(JamBase *base, bool apply, Settle_Report *r, J
     found->record = -1;
     if (Jam_Find_Own(base, places, &own) != JAM_OK) return leave(r, LEFT_BASE_DAMAGED);
     if (!Jam_Own_Posted(own)) return not_posted(base, own, apply, r);
-    if (Jam_Message_At(base, Jam_Own_Record(places), found) != JAM_OK || found->record < 0)
+    if (Jam_Message_At(base, own.record, found) != JAM_OK || found->record < 0)
         return leave(r, LEFT_BASE_DAMAGED);
     return SETTLE_NOTHING;
 }
@@ -252,8 +253,8 @@ void Settle_Outcome_Text(const Settle_Report &r, char *out)
         if (r.cut_jhr || r.cut_jdt)
             add_text(out, &used, "; what its post wrote cut from the end of %s", files_text(r.cut_jhr, r.cut_jdt));
         if (r.kept_jhr || r.kept_jdt)
-            add_text(out, &used, "; what its post wrote in %s stays, another post follows it",
-                     files_text(r.kept_jhr, r.kept_jdt));
+            add_text(out, &used, "; what its post wrote in %s stays, %s", files_text(r.kept_jhr, r.kept_jdt),
+                     r.kept_led_to ? "an index record leads to it" : "another post follows it");
         add_text(out, &used, "; dropped");
         break;
     case SETTLE_LEFT: add_text(out, &used, "%s", left[r.why]); break;

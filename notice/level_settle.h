@@ -55,7 +55,8 @@ struct Settle_Report {
     uint32_t active_was, active_now; // ActiveMsgs before, and as the index counts
     int32_t later_notice;            // the later notice that superseded it, or -1
     bool cut_jhr, cut_jdt;           // its own bytes cut from the end of the file
-    bool kept_jhr, kept_jdt;         // its own bytes kept: another post follows them
+    bool kept_jhr, kept_jdt;         // its own bytes kept: another post follows them,
+    bool kept_led_to;                // or an index record written since leads to them
     bool notice_file_placed;         // its notice, the last one posted, put in TEMPMSG.TMP
     int32_t settled_pos;             // the user file position it wrote, or -1
     bool removed;                    // the intent record is gone (a failed removal is logged)

@@ -36,6 +36,18 @@ public:
         ASSERT_EQ(unlink("LEVELINT.1"), 0);   // a record is never written over
         ASSERT_EQ(Level_Intent_Write(1, in), INTENT_WRITTEN);
     }
+    // The base's index as other programs wrote it: these header positions,
+    // no record with a UserCrc.
+    void write_index(std::initializer_list<uint32_t> positions)
+    {
+        std::string jdx;
+        for (uint32_t pos : positions) {
+            const uint32_t crc = pos == 0xffffffffu ? pos : 0;
+            for (uint32_t v : {crc, pos})
+                for (int i = 0; i < 4; i++) jdx += (char)(v >> (8 * i));
+        }
+        std::ofstream(dir.file("NOTICES.jdx"), std::ios::binary) << jdx;
+    }
     // The intent record as an older door wrote it: no digests line.
     void strip_digests()
     {
@@ -370,14 +382,18 @@ TEST_F(LevelSettle, OlderDoorsRecordsAreStillSettled)
 }
 
 // A post cut off before the index is cut from the files only while they
-// end where its bytes end: after another post, or with an intent record
-// of an older door that gives no lengths, they stay as they are.
+// end where its bytes end and nothing leads to them: after another post,
+// with an index record written since that leads into its header, or with
+// an intent record of an older door that gives no lengths, they stay as
+// they are.  An index record that a tool wrote since for its header makes
+// it posted.
 TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
 {
     struct Case {
         const char *what;
         void (*after)(LevelSettle &);
-        bool tom_posted;
+        Settle_Outcome outcome;
+        const char *receiver;   // of the one message in the base; nullptr: none; "": not a whole one
         const char *logged;
     } cases[] = {
         {"another node posted since",
@@ -386,9 +402,16 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              ASSERT_EQ(t.change(20, nullptr, "Tom", 2 * 1016), LEVEL_CHANGED);
              t.settings.node = 1;
          },
-         true,
+         SETTLE_DROPPED, "Tom",
          "notice not in the base, change not made; what its post wrote in .jhr and .jdt stays, another post "
          "follows it; dropped"},
+        {"an index record written since leads into its header",
+         [](LevelSettle &t) { t.write_index({0xffffffffu, 1024 + 12}); }, SETTLE_DROPPED, "",
+         "notice not in the base, change not made; what its post wrote in .jhr and .jdt stays, an index "
+         "record leads to it; dropped"},
+        {"an index record written since leads to its header",
+         [](LevelSettle &t) { t.write_index({0xffffffffu, 1024}); }, SETTLE_APPLIED, "张伟",
+         "notice in the base, new level written"},
         {"an intent record without lengths",
          [](LevelSettle &) {
              std::string text = read_file("LEVELINT.1");
@@ -396,7 +419,7 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              std::filesystem::remove("LEVELINT.1");
              std::ofstream("LEVELINT.1") << text;
          },
-         false, "notice not in the base, change not made; dropped"},
+         SETTLE_DROPPED, nullptr, "notice not in the base, change not made; dropped"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,15 +427,18 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
         SetUp();
         change_killed_at(2, false);
         c.after(*this);
-        const std::string base_before = base_bytes();
-        EXPECT_EQ(settle(), SETTLE_DROPPED);
-        EXPECT_EQ(base_bytes(), base_before);
+        const size_t jhr = size_of(".jhr"), jdt = size_of(".jdt");
+        const std::string jdx = read_file(dir.file("NOTICES.jdx"));
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(size_of(".jhr"), jhr);
+        EXPECT_EQ(size_of(".jdt"), jdt);
+        EXPECT_EQ(read_file(dir.file("NOTICES.jdx")), jdx);
         EXPECT_FALSE(intent_there());
-        EXPECT_EQ(level_of(ZHANG), 50);
+        EXPECT_EQ(level_of(ZHANG), c.outcome == SETTLE_APPLIED ? 77 : 50);
         std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
-        ASSERT_EQ(base.size(), c.tom_posted ? 1u : 0u);
-        if (c.tom_posted) {
-            EXPECT_EQ(base[0].sub(3), "Tom");
+        ASSERT_EQ(base.size(), c.receiver ? 1u : 0u);
+        if (c.receiver && c.receiver[0]) {
+            EXPECT_EQ(base[0].sub(3), c.receiver);
         }
         EXPECT_TRUE(logged(c.logged)) << c.logged;
     }
