@@ -12,7 +12,7 @@
 // nothing of node 1's change is left behind, and its own bytes are cut off
 // only when nothing follows them.  And two changes in one call of the
 // door, the first one's record sync failing: the second settles the first
-// before it writes its own intent record.
+// before it writes its own intent record, or is refused.
 #include "tests/notice/jam_base_reader.h"
 #include "tests/support/admin_run.h"
 #include "tests/support/board_fixture.h"
@@ -287,51 +287,75 @@ TEST_P(TwoNodes, CutOffChangeThenAnotherNodeThenRestart)
 
 // Two changes in one call of the door, the first one's record sync
 // failing: the first keeps its intent record (row 22: 写回失败), and the
-// second settles it before it writes its own, never over it.
+// second settles it before it writes its own, never over it; when that
+// settling's sync fails too, the second change is refused (上次未完) and
+// the intent record stays as it was.
 TEST(TwoChangesInOneCall, TheSecondSettlesTheFirstWhoseRecordFailed)
 {
-    TempDir dir;
-    ASSERT_TRUE(write_board(dir.path(), three_user_board()));
-    DoorRun run;
-    ASSERT_TRUE(run.start(dir.path(), {"-L", "-USERNAME", "Sysop"}, DoorSide::Local,
-                          {std::string("LD_PRELOAD=") + FAULT_SHIM, "FAULT_OP=sync", "FAULT_FILE=USERS.BBS",
-                           "FAULT_DO=EIO", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
-    ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
-    const std::string DOWN = "\x1b[B";
-    struct Change {
-        const char *keys, *shown;
-    } changes[] = {{"77\r", "===> 写回失败, 级别未改"}, {"20\r", "===> OK, 通知信号为2"}};
-    for (const Change &c : changes) {
-        run.send(DOWN + "\r");
-        run.settle(300);
-        run.send(c.keys);
-        run.settle(300);
-        run.send("why\r");
-        ASSERT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, c.shown); }, 10000))
-            << run.screen().dump();
-        run.settle(&c == changes ? 2300 : 300);   // a failure is shown for two seconds
-    }
-    run.send("\x1b");
-    EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
+    struct Case {
+        const char *what;
+        const char *fault_at;   // the user file's syncs that fail
+        const char *second_shown;
+        size_t notices;
+        uint16_t tom;
+        const char *settled;    // the settling's outcome in the log
+        const char *second_logged;
+    } cases[] = {
+        {"the next sync goes through", "1", "===> OK, 通知信号为2", 2, 20,
+         "left unsettled by an earlier change: notice in the base, record already at the new level and synced",
+         "Level of Tom 10 -> 20, notice 2"},
+        {"every sync fails", "1+", "===> 上次未完, 级别未改", 1, 10,
+         "left unsettled by an earlier change: notice in the base but the record or the base cannot be "
+         "written; left",
+         "Level of Tom not changed: an earlier change on this node is not settled (see its line)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(write_board(dir.path(), three_user_board()));
+        DoorRun run;
+        ASSERT_TRUE(run.start(dir.path(), {"-L", "-USERNAME", "Sysop"}, DoorSide::Local,
+                              {std::string("LD_PRELOAD=") + FAULT_SHIM, "FAULT_OP=sync", "FAULT_FILE=USERS.BBS",
+                               std::string("FAULT_AT=") + c.fault_at, "FAULT_DO=EIO",
+                               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+        ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
+        const std::string DOWN = "\x1b[B";
+        const char *levels[] = {"77\r", "20\r"};
+        const char *shown[] = {"===> 写回失败, 级别未改", c.second_shown};
+        for (int k = 0; k < 2; k++) {
+            run.send(DOWN + "\r");
+            run.settle(300);
+            run.send(levels[k]);
+            run.settle(300);
+            run.send("why\r");
+            ASSERT_TRUE(run.wait_until([&] { return run.screen().row_contains(22, shown[k]); }, 10000))
+                << run.screen().dump();
+            run.settle(2300);   // a failure is shown for two seconds
+        }
+        run.send("\x1b");
+        EXPECT_EQ(run.wait_exit(10000), 0) << run.errors();
 
-    std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
-    ASSERT_EQ(base.size(), 2u);
-    EXPECT_NE(base[0].text.find("   50 ==> 77"), std::string::npos) << base[0].text;
-    EXPECT_NE(base[1].text.find("   10 ==> 20"), std::string::npos) << base[1].text;
-    uint16_t level = 0;
-    EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "张伟", &level));
-    EXPECT_EQ(level, 77);
-    EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "Tom", &level));
-    EXPECT_EQ(level, 20);
-    EXPECT_FALSE(fs::exists(dir.file("LEVELINT.1")));
-    EXPECT_TRUE(log_has_entry(dir.file("ZEVOZIVU.LOG"), "Level of 张伟 not changed: write-back failed, notice 1 posted"));
-    bool settled = false;
-    for (const std::string &e : log_entries(dir.file("ZEVOZIVU.LOG")))
-        settled = settled || (e.rfind("Level change of 张伟 50 -> 77, notice 1 (6:700/100 ", 0) == 0 &&
-                              e.find("left unsettled by an earlier change: notice in the base, record already at "
-                                     "the new level and synced") != std::string::npos);
-    EXPECT_TRUE(settled);
-    EXPECT_TRUE(log_has_entry(dir.file("ZEVOZIVU.LOG"), "Level of Tom 10 -> 20, notice 2"));
+        std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
+        ASSERT_EQ(base.size(), c.notices);
+        EXPECT_NE(base[0].text.find("   50 ==> 77"), std::string::npos) << base[0].text;
+        if (c.notices == 2) {
+            EXPECT_NE(base[1].text.find("   10 ==> 20"), std::string::npos) << base[1].text;
+        }
+        uint16_t level = 0;
+        EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "张伟", &level));
+        EXPECT_EQ(level, 77) << "written, if not synced";
+        EXPECT_TRUE(read_user_security(dir.file("USERS.BBS"), "Tom", &level));
+        EXPECT_EQ(level, c.tom);
+        EXPECT_EQ(fs::exists(dir.file("LEVELINT.1")), c.notices == 1);
+        const std::string log = dir.file("ZEVOZIVU.LOG");
+        EXPECT_TRUE(log_has_entry(log, "Level of 张伟 not changed: write-back failed, notice 1 posted"));
+        bool settled = false;
+        for (const std::string &e : log_entries(log))
+            settled = settled || (e.rfind("Level change of 张伟 50 -> 77, notice 1 (6:700/100 ", 0) == 0 &&
+                                  e.find(c.settled) != std::string::npos);
+        EXPECT_TRUE(settled) << c.settled;
+        EXPECT_TRUE(log_has_entry(log, c.second_logged)) << c.second_logged;
+    }
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<int, int>> &info)

@@ -9,7 +9,8 @@
 //               target, an unlink its path, the rest the file open on fd
 //   FAULT_OP    write (write, pwrite, writev), sync (fsync, fdatasync),
 //               rename, unlink or truncate (ftruncate)
-//   FAULT_AT    which of the matching calls, from 1 (default 1)
+//   FAULT_AT    which of the matching calls, from 1 (default 1); "n+" for
+//               every one from the n-th on
 //   FAULT_DO    kill (SIGKILL before the call is made), or an errno name:
 //               EIO, ENOSPC, EDQUOT (the call is not made and fails so)
 //   FAULT_TRACE a file to which every matching-operation call on any file
@@ -84,7 +85,9 @@ int fault_here(const char *op, const char *name)
     if (!want_op || strcmp(want_op, op) != 0) return 0;
     const bool matches = want_file && strcmp(want_file, name) == 0;
     const char *at = getenv("FAULT_AT");
-    const bool faulted = matches && ++Matched == (at ? atoi(at) : 1);
+    const int first = at ? atoi(at) : 1;
+    const bool onwards = at && strchr(at, '+');
+    const bool faulted = matches && (++Matched == first || (onwards && Matched > first));
     trace(op, name, faulted);
     if (!faulted) return 0;
     const char *action = getenv("FAULT_DO");
