@@ -71,9 +71,9 @@ static Settle_Outcome not_posted(JamBase *base, const JamOwn &own, bool apply, S
 }
 
 // Finds its notice into *found (found->record -1: not posted).  A record
-// of this door has its notice only with index record, header and text all
-// its own at their places; what a post not made left of it is dealt with
-// here.  An older door's record gives no digests: its notice is the newest
+// of this door has its notice only with header and text its own at their
+// places and an index record leading to that header; what a post not made
+// left of it is dealt with here.  An older door's record gives no digests: its notice is the newest
 // message with its MSGID whose text lies where the post planned it, and
 // nothing of a post not made is cut.  SETTLE_NOTHING when posted, else
 // the outcome.
@@ -242,7 +242,9 @@ void Settle_Outcome_Text(const Settle_Report &r, char *out)
     out[0] = 0;
     switch (r.outcome) {
     case SETTLE_APPLIED: add_text(out, &used, "notice in the base, new level written"); break;
-    case SETTLE_ALREADY_DONE: add_text(out, &used, "notice in the base, record already at the new level and synced"); break;
+    case SETTLE_ALREADY_DONE:
+        add_text(out, &used, "notice in the base, record already at the new level and synced");
+        break;
     case SETTLE_SUPERSEDED:
         add_text(out, &used, "a later notice to the user in the base (notice %ld): superseded; dropped",
                  (long)r.later_notice);
