@@ -24,8 +24,7 @@ static int sound_places(const JamPlaces &p)
     return p.before.jhr >= JAM_BASE_HEADER_SIZE && header >= (int64_t)sizeof(JAMHDRrecord) &&
            header <= (int64_t)(sizeof(JAMHDRrecord) + JAM_SUBFIELDS_SIZE) && p.after.jdt >= p.before.jdt &&
            p.before.jdt >= 0 && p.after.jdx % (int64_t)sizeof(JDXStru) == 0 &&
-           p.after.jdx - (int64_t)sizeof(JDXStru) <= p.before.jdx &&
-           p.after.jdx - (int64_t)sizeof(JDXStru) > p.before.jdx - (int64_t)sizeof(JDXStru);
+           p.after.jdx - (int64_t)sizeof(JDXStru) <= p.before.jdx && p.after.jdx > p.before.jdx;
 }
 
 // 1 when the whole header at its place has the planned length and digest.
