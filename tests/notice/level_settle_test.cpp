@@ -4,8 +4,11 @@
 // record itself; then the settling runs as the next start would.  Every
 // outcome: applied, already done, superseded by a later notice, dropped,
 // cut back, counters repaired, and each way of being left, with what it
-// leaves in the user file, the base, the intent record and the log; and
-// the same judged without a byte written.
+// leaves in the user file, the base, the intent record and the log; the
+// same judged without a byte written; its notice known by its lasting
+// bytes (a reader's marks kept, another MSGID or text not its own), its
+// bytes cut only when nothing follows or leads to them; and older doors'
+// records.
 #include "tests/notice/level_board.h"
 
 #include "notice/level_intent.h"

@@ -2,8 +2,11 @@
 // sysop's tool would run it: every outcome with what it leaves in the user
 // file, the base, the intent record, TEMPMSG.TMP and the log; a failed
 // write, flush or sync of the record is no success and keeps the intent
-// record, a failed post removes it; the operator's own record is put back
-// when its write fails.
+// record, a failed post removes it, and the next change settles it first
+// or is refused; a record found at the new level is synced before its
+// intent goes; counters that cannot be right are set from the index, with
+// one log line; the operator's own record is put back when its write
+// fails.
 #include "tests/notice/level_board.h"
 
 #include "notice/level_settle.h"
