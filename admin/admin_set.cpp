@@ -145,6 +145,7 @@ static const char *status_text(Level_Status status)
     case LEVEL_POST_FAILED: return "a write of the notice failed and was undone";
     case LEVEL_NOTICE_FILE: return "the notice's text file could not be written";
     case LEVEL_INTENT_FILE: return "the intent record could not be written";
+    case LEVEL_INTENT_LEFT: return "an earlier change on this node is not settled (see the log)";
     case LEVEL_WRITE_BACK_FAILED: return "the record could not be written";
     }
     return "?";

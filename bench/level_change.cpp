@@ -109,7 +109,7 @@ int main(int argc, char **argv)
             snprintf(sample.base, sizeof sample.base, "%s", settings.jam_base);
             snprintf(sample.users, sizeof sample.users, "%s", users_full_path);
             sample.new_level = 77;
-            if (!Level_Intent_Write(0, sample)) return 1;
+            if (Level_Intent_Write(0, sample) != INTENT_WRITTEN) return 1;
             bytes += size_of(dir + "/LEVELINT.0");
             unlink("LEVELINT.0");
         }

@@ -5,7 +5,8 @@
 // message files in place, appends exactly one index record, one header at
 // the end of .jhr (pointing at the text) and the text at the end of .jdt in
 // JAM's form (every line ending in CR alone), and counts one more active
-// message in the base header, never by wrapping a counter.
+// message and one more change in the base header, never by wrapping a
+// counter: counters that cannot be right are set from the index first.
 #include "fuzz_support.h"
 
 #include "notice/jam.h"
@@ -120,12 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(length <= sub_end - sub - sizeof(SubHdr), "a subfield runs past SubFieldLen");
         sub += sizeof(SubHdr) + length;
     }
-    // The base header: signature and creation date kept, one more message.
+    // The base header: signature and creation date kept, one more message,
+    // or, over counters that cannot be right, as many as the index holds.
     FUZZ_CHECK(jhr2.compare(0, 8, jhr, 0, 8) == 0, "base header signature changed");
-    FUZZ_CHECK(word32(jhr, JAM_BASE_ACTIVE_MSGS) < UINT32_MAX && word32(jhr, JAM_BASE_MOD_COUNTER) < UINT32_MAX,
-               "a counter of the base header wrapped");
-    FUZZ_CHECK(word32(jhr2, JAM_BASE_ACTIVE_MSGS) == word32(jhr, JAM_BASE_ACTIVE_MSGS) + 1,
-               "active messages not counted up by one");
+    const uint32_t active = word32(jhr, JAM_BASE_ACTIVE_MSGS), mod = word32(jhr, JAM_BASE_MOD_COUNTER);
+    const uint32_t active2 = word32(jhr2, JAM_BASE_ACTIVE_MSGS), mod2 = word32(jhr2, JAM_BASE_MOD_COUNTER);
+    const uint32_t records = (uint32_t)(kept / sizeof(JDXStru));
+    if (active > records || mod == UINT32_MAX) {
+        FUZZ_CHECK(active2 >= 1 && active2 <= records + 1, "counters that could not be right not set from the index");
+        FUZZ_CHECK(mod2 == (mod == UINT32_MAX ? records + 1 : mod + 1), "ModCounter not set from the index");
+    } else {
+        FUZZ_CHECK(active2 == active + 1 && mod2 == mod + 1, "counters not counted up by one");
+    }
     FUZZ_CHECK(word32(jhr2, JAM_BASE_MSG_NUM) == word32(jhr, JAM_BASE_MSG_NUM), "BaseMsgNum changed");
     return 0;
 }

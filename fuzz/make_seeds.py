@@ -234,13 +234,26 @@ seed("history", "second_page", *history_base([(zhang, b"Sysop", crlf_notice)] * 
 
 
 # ---- a left intent record, its user file and its base ----
-def intent_text(name, old, new, notice, msgid, before=None, after=None):
+def intent_text(name, old, new, notice, msgid, before=None, after=None, digests=None):
     lines = ["zevozivu level change intent", "record 1", "name " + name.encode("gb2312").hex(),
              "old %d" % old, "new %d" % new, "notice %d" % notice, "msgid " + msgid,
              "base BASE", "users USERS.BBS"]
     if before:
         lines += ["before %d %d %d" % before, "after %d %d %d" % after]
+    if digests:
+        lines += ["digests %08x %08x" % digests]
     return "".join(l + "\n" for l in lines)
+
+
+def crc(data):
+    return ~zlib.crc32(data) & 0xFFFFFFFF
+
+
+# The digest of a header's lasting bytes and its subfields, as the door
+# keeps it in an intent record.
+def header_digest(header_and_subfields):
+    h = header_and_subfields
+    return crc(h[0:12] + h[36:40] + h[48:52] + h[60:72] + h[76:])
 
 
 def door_notice(to, msgid, text_offset, text_len):
@@ -271,4 +284,15 @@ seed("intent", "counters_behind", intent_text("张伟", 50, 77, 1, "6:700/100 1"
 seed("intent", "cut_back", intent_text("张伟", 50, 77, 1, "6:700/100 1", (1024, 0, 0),
                                        (1024 + len(first), len(text), 8)), board,
      base_header(0) + first, text, "")
+# Records of this door: its notice known by the digests of its bytes at
+# the places planned, whatever the MSGID.
+planned = (1024, 0, 0), (1024 + len(first), len(text), 8)
+digests = (header_digest(first), crc(text))
+seed("intent", "own_posted", intent_text("张伟", 50, 77, 1, "6:700/100 1a2b3c4d", *planned, digests), board,
+     base_header(1) + first, text, index)
+seed("intent", "own_cut_back", intent_text("张伟", 50, 77, 1, "6:700/100 1a2b3c4d", *planned, digests), board,
+     base_header(0) + first, text, "")
+other = door_notice(zhang, "6:700/100 2", 0, len(text))
+seed("intent", "other_node_at_its_places", intent_text("张伟", 50, 77, 1, "6:700/100 1a2b3c4d", *planned, digests),
+     board, base_header(1) + other, text, index)
 seed("intent", "foreign", "zevozivu level change intent\nrecord 99999999999\n", board, base_header(), "", "")

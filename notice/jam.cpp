@@ -9,6 +9,7 @@
 
 #include "notice/crc32.h"
 #include "notice/file_block.h"
+#include "notice/jam_count.h"
 #include "notice/jam_subfields.h"
 
 #include <bit>
@@ -142,23 +143,31 @@ Jam_Status Jam_Measure(JamBase *base)
     return JAM_OK;
 }
 
-// 1 when the text of each of the base's last messages lies within the
-// .jdt file as it is.  A .jdt shorter than its headers say is damaged: a new
-// text written at its end would lie where another header points.  The same
-// last messages as the serial's look-back are read; "no header" records and
+// The base's last messages (JAM_SERIAL_LOOKBACK of them), read once: 1
+// when the text of each lies within the .jdt file as it is, and the
+// serials of the MSGIDs of this address among them into seen (*count).  A
+// .jdt shorter than its headers say is damaged: a new text written at its
+// end would lie where another header points.  "No header" records and
 // headers that are not there are passed.
-static int texts_within_jdt(const JamBase *base, int64_t records)
+static int look_back(const JamBase *base, int64_t records, const char *address, size_t addr_len, uint32_t *seen,
+                     size_t *count)
 {
-    int64_t stop = records > JAM_SERIAL_LOOKBACK ? records - JAM_SERIAL_LOOKBACK : 0;
-    for (int64_t k = records - 1; k >= stop; k--) {
-        JDXStru entry;
+    *count = 0;
+    JDXStru entries[JAM_SERIAL_LOOKBACK];
+    for (size_t k = Jam_Recent_Index(base, records, entries); k-- > 0;) {
         JAMHDRrecord header;
-        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) continue;
-        int64_t pos = (uint32_t)entry.HdrOfs;
-        if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > base->length.jhr) continue;
-        if (!read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
-            continue;
+        uint8_t subfields[JAM_SUBFIELDS_SIZE];
+        size_t length = 0;
+        const int64_t pos = (uint32_t)entries[k].HdrOfs;
+        if (!Jam_Read_Header(base->jhr_fd, base->length.jhr, pos, &header, subfields, &length)) {
+            // Its subfields may run past the end: its text still counts.
+            if (pos < JAM_BASE_HEADER_SIZE || pos + (int64_t)sizeof header > base->length.jhr ||
+                !read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
+                continue;
+        }
         if ((int64_t)(uint32_t)header.Offset + (uint32_t)header.TxtLen > base->length.jdt) return 0;
+        const int64_t serial = Jam_Subfields_Serial(subfields, length, address, addr_len);
+        if (serial >= 0) seen[(*count)++] = (uint32_t)serial;
     }
     return 1;
 }
@@ -184,10 +193,12 @@ static void add_string_subfield(JamPlan *plan, int32_t type, const char *text, s
 // JAM text ends every line in CR, the last line too: a CR LF pair or a lone
 // LF of the text file becomes one CR, and a last line without a line end
 // gets one.  Passes the text file's bytes in that form to jdt_fd at
-// offset, or only counts them when jdt_fd is -1.  Returns the length of the
-// text in JAM's form, or -1 when a read or write failed.
-static int64_t post_text(const JamPlan &plan, int jdt_fd, int64_t offset)
+// offset, or only counts them when jdt_fd is -1; *digest (null: none) gets
+// their checksum.  Returns the length of the text in JAM's form, or -1
+// when a read or write failed.
+static int64_t post_text(const JamPlan &plan, int jdt_fd, int64_t offset, uint32_t *digest)
 {
+    uint32_t crc = CRC_START;
     uint8_t in[COPY_SIZE], out[COPY_SIZE + 1];
     const int64_t length = plan.text_file_length;
     int64_t posted = 0;
@@ -204,10 +215,30 @@ static int64_t post_text(const JamPlan &plan, int jdt_fd, int64_t offset)
         if (n > 0) ends_in_cr = out[n - 1] == '\r';
         if (done + (int64_t)want == length && posted + (int64_t)n > 0 && !ends_in_cr) out[n++] = '\r';
         if (jdt_fd >= 0 && !write_at(jdt_fd, offset + posted, out, n)) return -1;
+        if (digest) crc = Crc32_Bytes(crc, out, n);
         posted += (int64_t)n;
         done += (int64_t)want;
     }
+    if (digest) *digest = crc;
     return posted;
+}
+
+// The counters after the post: the base header's, one up.  Counters that
+// cannot be right (another JAM program wrote garbage there: more active
+// messages than the index has records, a ModCounter that cannot be raised
+// without wrapping) are set from the index first, or each post would carry
+// the garbage on.  0 when the index cannot be read.
+static int plan_counters(const JamBase *base, int64_t records, JamPlan *plan)
+{
+    uint32_t mod = base->mod_counter, active = base->active_msgs;
+    if ((int64_t)active > records || mod == UINT32_MAX) {
+        if (Jam_Count_Measured(base, &active) != JAM_OK) return 0;
+        if (mod == UINT32_MAX) mod = (uint32_t)records;
+        plan->counters_set = true;
+    }
+    plan->counters[0] = mod + 1;
+    plan->counters[1] = active + 1;
+    return 1;
 }
 
 Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *plan)
@@ -216,8 +247,6 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     if (!base->locked) return JAM_LOCK_NOT_HAD;
     const Jam_Status measured = Jam_Measure(base);
     if (measured != JAM_OK) return measured;
-    // A counter that would wrap to 0 is no count a reader can trust.
-    if (base->mod_counter == UINT32_MAX || base->active_msgs == UINT32_MAX) return JAM_BASE_DAMAGED;
     plan->text_fd = text_fd;
     plan->text_file_length = text_fd >= 0 ? file_length(text_fd) : -1;
     if (plan->text_file_length < 0) return JAM_TEXT_MISSING;
@@ -228,17 +257,20 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     plan->before = base->length;
     const int64_t records = base->length.jdx / (int64_t)sizeof(JDXStru);
     const int64_t hdr_pos = base->length.jhr;
-    if (!texts_within_jdt(base, records)) return JAM_BASE_DAMAGED;
+    const size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
+    uint32_t seen[JAM_SERIAL_LOOKBACK];
+    size_t seen_count;
+    if (!look_back(base, records, Head.FromBBS, from_len, seen, &seen_count)) return JAM_BASE_DAMAGED;
     const int64_t msg_num = (int64_t)base->base_msg_num + records;
     plan->old_counters[0] = base->mod_counter;
     plan->old_counters[1] = base->active_msgs;
+    if (!plan_counters(base, records, plan)) return JAM_BASE_DAMAGED;
     const size_t tail = (size_t)(base->length.jdx % (int64_t)sizeof(JDXStru));
     if (!read_at(base->jdx_fd, base->length.jdx - (int64_t)tail, plan->old_index_tail, tail))
         return JAM_BASE_DAMAGED;
 
-    // Subfields; the clock is read for the identifier, MsgIDCrc, DateWrite.
-    const size_t from_len = strnlen(Head.FromBBS, sizeof Head.FromBBS);
-    const uint32_t serial = Jam_New_Serial(base, Jam_Clock(), records, Head.FromBBS, from_len);
+    // Subfields; the clock is read for MsgIDCrc and DateWrite.
+    const uint32_t serial = Jam_New_Serial(seen, seen_count);
     snprintf(plan->msgid, sizeof plan->msgid, "%.*s %lx", (int)from_len, Head.FromBBS,
              (unsigned long)serial);
     add_string_subfield(plan, SUB_SENDERNAME, Head.FromWho, sizeof Head.FromWho);
@@ -250,7 +282,7 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     add_subfield(plan, SUB_PID, Jam_Program_Id, JAM_PROGRAM_ID_LENGTH);
     add_subfield(plan, SUB_FTSKLUDGE, Charset_Kludge, sizeof Charset_Kludge - 1);
 
-    const int64_t text_len = post_text(*plan, -1, 0);
+    const int64_t text_len = post_text(*plan, -1, 0, &plan->text_digest);
     if (text_len < 0) return JAM_TEXT_MISSING;
     JAMHDRrecord &header = plan->header;
     memcpy(header.Signature, "JAM", 4);
@@ -274,8 +306,7 @@ Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *pl
     const size_t to_len = strnlen(Head.ToWho, sizeof Head.ToWho);
     plan->index.UserCrc = (int32_t)Jam_Name_Crc(Head.ToWho, to_len);
     plan->index.HdrOfs = (int32_t)hdr_pos;
-    plan->counters[0] = base->mod_counter + 1;
-    plan->counters[1] = base->active_msgs + 1;
+    plan->header_digest = Jam_Header_Digest(header, plan->subfields, plan->subfields_length);
     plan->number = (int32_t)msg_num;
     return JAM_OK;
 }
@@ -306,7 +337,7 @@ static int write_synced(const JamBase *base, const JamPlan &plan)
 {
     const int64_t hdr_pos = plan.before.jhr;
     const int64_t records = plan.before.jdx / (int64_t)sizeof(JDXStru);
-    return post_text(plan, base->jdt_fd, plan.before.jdt) == plan.header.TxtLen &&
+    return post_text(plan, base->jdt_fd, plan.before.jdt, nullptr) == plan.header.TxtLen &&
            Jam_Sync(base->jdt_fd) == 0 &&
            write_at(base->jhr_fd, hdr_pos, &plan.header, sizeof plan.header) &&
            write_at(base->jhr_fd, hdr_pos + (int64_t)sizeof plan.header, plan.subfields,

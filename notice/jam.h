@@ -148,7 +148,7 @@ struct JamBase {
 // writes, worked out before its first byte.
 struct JamPlan {
     int32_t number;                     // BaseMsgNum + index records
-    char msgid[JAM_MSGID_SIZE];         // "<FromBBS> <serial>"
+    char msgid[JAM_MSGID_SIZE];         // "<FromBBS> <serial>", the serial drawn
     JAMHDRrecord header;
     JDXStru index;
     uint8_t subfields[JAM_SUBFIELDS_SIZE];
@@ -157,8 +157,11 @@ struct JamPlan {
     int64_t text_file_length;
     JamLengths before;                  // the files' lengths before the post
     JamLengths after;                   // where the post's bytes end
+    uint32_t header_digest;             // of the header's lasting bytes (jam_subfields.h)
+    uint32_t text_digest;               // of the text as posted (crc32.h)
     uint32_t counters[2];               // ModCounter and ActiveMsgs after the post
-    uint32_t old_counters[2];
+    uint32_t old_counters[2];           // as the base header held them
+    bool counters_set;                  // those could not be right: set from the index
     uint8_t old_index_tail[sizeof(JDXStru)];   // a torn record the new one replaces
 };
 
@@ -178,8 +181,12 @@ Jam_Status Jam_Lock(JamBase *base, uint32_t timeout_ms, void (*waiting)(void));
 Jam_Status Jam_Measure(JamBase *base);
 // Plans the next message with the envelope Head and the text of text_fd
 // (read from its start, stays the caller's): its number, identifier,
-// header, subfields and index record, and the files' lengths before and
-// after it.  The lock must be held; nothing is written.
+// header, subfields and index record, the files' lengths before and after
+// it, the digests of its header and text, and the counters after it.
+// Counters that cannot be right (more active messages than the index has
+// records, or a ModCounter that cannot be raised without wrapping, as
+// other JAM programs have been seen to leave them) are set from the index
+// (plan->counters_set).  The lock must be held; nothing is written.
 Jam_Status Jam_Plan(JamBase *base, const UserMsg &Head, int text_fd, JamPlan *plan);
 // Appends the planned message: text, header, index record and the base
 // header's counters, each synced before the next is written.  JAM_OK when
@@ -197,8 +204,7 @@ void Jam_Close(JamBase *base);
 // too, ends in CR alone (CR LF and LF become CR).  The header's subfields
 // carry the kludge "CHRS: GB2312 2", the text's character set, after the
 // program identifier.  The message identifier is "<FromBBS> <serial>", the
-// serial the clock's reading, raised above the newest serial of the same
-// address among the base's last messages so that no two are alike.  When
+// serial drawn as Jam_New_Serial draws it, so that no two are alike.  When
 // it returns JAM_OK, *number is the new message's number (the base's
 // BaseMsgNum plus the index records found, 1 for the first message of a
 // new base) and the message's text, header, index record and the base's

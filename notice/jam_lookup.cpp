@@ -2,6 +2,7 @@
 #include "notice/jam_lookup.h"
 
 #include "notice/file_block.h"
+#include "notice/jam_count.h"
 #include "notice/jam_subfields.h"
 
 #include <cstring>
@@ -39,6 +40,17 @@ static int read_message(const JamBase *base, int64_t k, JamFound *found, char *m
     return 1;
 }
 
+Jam_Status Jam_Message_At(JamBase *base, int64_t record, JamFound *found)
+{
+    memset(found, 0, sizeof *found);
+    found->record = -1;
+    const Jam_Status measured = Jam_Measure(base);
+    if (measured != JAM_OK) return measured;
+    if (record < 0 || (record + 1) * (int64_t)sizeof(JDXStru) > base->length.jdx) return JAM_OK;
+    size_t unused;
+    return read_message(base, record, found, nullptr, 0, &unused) ? JAM_OK : JAM_BASE_DAMAGED;
+}
+
 static int64_t records_of(const JamBase *base)
 {
     return base->length.jdx / (int64_t)sizeof(JDXStru);
@@ -69,7 +81,8 @@ Jam_Status Jam_Later_Notice(JamBase *base, int64_t record, const char *receiver,
     for (int64_t k = records_of(base) - 1; k > record; k--) {
         size_t unused;
         if (!read_message(base, k, found, nullptr, 0, &unused)) return JAM_BASE_DAMAGED;
-        if (found->record >= 0 && found->door_notice && strcmp(found->receiver, receiver) == 0) return JAM_OK;
+        if (found->record >= 0 && found->door_notice && (!receiver || strcmp(found->receiver, receiver) == 0))
+            return JAM_OK;
     }
     memset(found, 0, sizeof *found);
     found->record = -1;
@@ -80,18 +93,5 @@ Jam_Status Jam_Count_Active(JamBase *base, uint32_t *count)
 {
     *count = 0;
     const Jam_Status measured = Jam_Measure(base);
-    if (measured != JAM_OK) return measured;
-    for (int64_t k = 0; k < records_of(base); k++) {
-        JDXStru entry;
-        JAMHDRrecord header;
-        if (!read_at(base->jdx_fd, k * (int64_t)sizeof entry, &entry, sizeof entry)) return JAM_BASE_DAMAGED;
-        const int64_t pos = (uint32_t)entry.HdrOfs;
-        if ((uint32_t)entry.HdrOfs == JAM_NO_HEADER || pos < JAM_BASE_HEADER_SIZE ||
-            pos + (int64_t)sizeof header > base->length.jhr)
-            continue;
-        if (!read_at(base->jhr_fd, pos, &header, sizeof header) || memcmp(header.Signature, "JAM", 4) != 0)
-            continue;
-        if (!((uint32_t)header.Attrib & JAM_ATTRIB_DELETED)) (*count)++;
-    }
-    return JAM_OK;
+    return measured != JAM_OK ? measured : Jam_Count_Measured(base, count);
 }

@@ -9,8 +9,9 @@
 
 constexpr size_t NAME_TEXT_SIZE = 36;    // a stored name: up to 35 bytes
 constexpr size_t TYPED_TEXT_SIZE = 12;   // the level field: up to 6
-constexpr size_t ENTRY_SIZE = 320;   // room for a base check's cause, or a message identifier
+constexpr size_t ENTRY_SIZE = 512;   // room for a base check's cause, or a settling's outcome
 constexpr size_t MSG_ID_TEXT_SIZE = 80;
+constexpr size_t PATH_TEXT_SIZE = 128;   // a base's path, as configured: up to 79
 
 // Copies text for a log line, cut to size - 1 bytes.  A control byte (a
 // damaged or hostile record) would break the line or the log's layout: it
@@ -36,6 +37,11 @@ static const char *failure_text(Audit_Failure why)
     case AUDIT_NOTICE_FILE: return "notice file not written";
     case AUDIT_RECORD_MISSING: return "user record missing";
     case AUDIT_INTENT_FILE: return "intent record not written";
+    case AUDIT_INTENT_UNSYNCED: return "intent record not on the disk (its directory not synced), removed";
+    case AUDIT_INTENT_STAYS:
+        return "intent record not on the disk (its directory not synced) and not removed, the next start "
+               "settles it";
+    case AUDIT_EARLIER_CHANGE: return "an earlier change on this node is not settled (see its line)";
     }
     return "unknown";
 }
@@ -49,12 +55,27 @@ void Audit_Level_Changed(const char *name, unsigned old_level, unsigned new_leve
 }
 
 void Audit_Intent_Settled(const char *name, unsigned old_level, unsigned new_level, long notice,
-                          const char *msgid, const char *outcome)
+                          const char *msgid, const char *left_by, const char *outcome)
 {
     char who[NAME_TEXT_SIZE], id[MSG_ID_TEXT_SIZE], entry[ENTRY_SIZE];
-    snprintf(entry, sizeof entry, "Level change of %s %u -> %u, notice %ld (%s), left by an earlier run: %s",
+    snprintf(entry, sizeof entry, "Level change of %s %u -> %u, notice %ld (%s), %s: %s",
              log_text(who, sizeof who, name), old_level, new_level, notice, log_text(id, sizeof id, msgid),
-             outcome);
+             left_by, outcome);
+    od_log_write(entry);
+}
+
+void Audit_Counters_Set(const char *base, int32_t notice, const uint32_t old_counters[2],
+                        const uint32_t new_counters[2], int64_t records)
+{
+    char where[PATH_TEXT_SIZE], why[80], entry[ENTRY_SIZE];
+    if ((int64_t)old_counters[1] > records)
+        snprintf(why, sizeof why, "more active messages than its %lld index records", (long long)records);
+    else
+        snprintf(why, sizeof why, "ModCounter could not be raised without wrapping");
+    snprintf(entry, sizeof entry,
+             "Base header of %s set from its index with notice %ld: ActiveMsgs %lu -> %lu, ModCounter %lu -> %lu (%s)",
+             log_text(where, sizeof where, base), (long)notice, (unsigned long)old_counters[1],
+             (unsigned long)new_counters[1], (unsigned long)old_counters[0], (unsigned long)new_counters[0], why);
     od_log_write(entry);
 }
 

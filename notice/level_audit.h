@@ -15,6 +15,9 @@ enum Audit_Failure {
     AUDIT_NOTICE_FILE,      // the notice file could not be written
     AUDIT_RECORD_MISSING,   // the record is no longer in the user file
     AUDIT_INTENT_FILE,      // the intent record could not be written
+    AUDIT_INTENT_UNSYNCED,  // the intent record's directory could not be synced; it was removed
+    AUDIT_INTENT_STAYS,     // the same, and the record could not be removed: the next start settles it
+    AUDIT_EARLIER_CHANGE,   // an earlier change on the node is not settled
 };
 
 // "Level of <name> <old> -> <new>, notice <n>"
@@ -35,10 +38,16 @@ void Audit_Dir_Unwritable(const char *name, const char *why);
 void Audit_List_Unreadable(const char *name, const char *why);
 // "Level of <name> not changed: <why>" (before anything was written)
 void Audit_Not_Changed(const char *name, Audit_Failure why);
-// "Level change of <name> <old> -> <new>, notice <n> (<msgid>), left by
-// an earlier run: <outcome>", as the start-up settles an intent record.
+// "Level change of <name> <old> -> <new>, notice <n> (<msgid>), <left_by>:
+// <outcome>", as the start-up ("left by an earlier run") or the next change
+// settles an intent record.
 void Audit_Intent_Settled(const char *name, unsigned old_level, unsigned new_level, long notice,
-                          const char *msgid, const char *outcome);
+                          const char *msgid, const char *left_by, const char *outcome);
+// "Base header of <base> set from its index with notice <n>: ActiveMsgs
+// <a> -> <a'>, ModCounter <m> -> <m'> (<why>)": counters another program
+// left that could not be right, repaired by a post.
+void Audit_Counters_Set(const char *base, int32_t notice, const uint32_t old_counters[2],
+                        const uint32_t new_counters[2], int64_t records);
 // "<file> not removed: <cause>": an intent record that stays although its
 // change is done (errno value cause).
 void Audit_Intent_Not_Removed(const char *file, int cause);

@@ -14,6 +14,7 @@
 const char Notice_Failed_Text[] = "===> 通知失败, 级别未改";
 const char Record_Missing_Text[] = "===> 找不到记录, 级别未改";
 const char Write_Back_Failed_Text[] = "===> 写回失败, 级别未改";
+const char Earlier_Change_Text[] = "===> 上次未完, 级别未改";
 const char Lock_Wait_Text[] = "===> 信区忙, 请稍候...";
 const char Out_Of_Range_Text[] = "< 级别只限 1 - 255 >";
 static const char Own_Done_Text[] = "-OK- 不要告诉别人! －K.TR";
@@ -64,6 +65,8 @@ int Commit_Level_Change(int32_t pos, const char *reason)
     int32_t notice;
     if (!own) od_set_cursor(RESULT_ROW, RESULT_COL);
     const Level_Status status = Change_Level(request, settings, &notice);
+    // An earlier change that this one settled first wrote its record.
+    if (Level_Settled_Pos >= 0 && Level_Settled_Pos != pos) Redraw_User_Row(Level_Settled_Pos);
 
     char text[RESULT_TEXT_SIZE];
     switch (status) {
@@ -79,6 +82,7 @@ int Commit_Level_Change(int32_t pos, const char *reason)
         return 1;
     case LEVEL_RECORD_MISSING: show_result(Record_Missing_Text); break;
     case LEVEL_WRITE_BACK_FAILED: show_result(Write_Back_Failed_Text); break;
+    case LEVEL_INTENT_LEFT: show_result(Earlier_Change_Text); break;
     // The flow asks neither for a protected user nor for such a level; the
     // list or the field changed under it.
     case LEVEL_PROTECTED: show_result(Protected_Text); break;

@@ -24,10 +24,12 @@ void Show_Result_Alone(const char *text);
 
 // Row 22, column 55: the notice could not be written or posted; the chosen
 // record is no longer in the user file; the write-back failed (after the
-// notice was posted); the JAM base's lock is being waited for.
+// notice was posted); an earlier change on the node is not settled; the
+// JAM base's lock is being waited for.
 extern const char Notice_Failed_Text[];
 extern const char Record_Missing_Text[];
 extern const char Write_Back_Failed_Text[];
+extern const char Earlier_Change_Text[];
 extern const char Lock_Wait_Text[];
 // Side panel, row 16 (and row 22 when the commit refuses it): a level
 // outside 1 to 255.

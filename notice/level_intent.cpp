@@ -60,30 +60,55 @@ static size_t format_intent(const LevelIntent &in, char *text)
     const int length = snprintf(
         text, INTENT_TEXT_SIZE,
         "%s\nrecord %ld\nname %s\nold %u\nnew %u\nnotice %ld\nmsgid %s\nbase %s\nusers %s\n"
-        "before %" PRId64 " %" PRId64 " %" PRId64 "\nafter %" PRId64 " %" PRId64 " %" PRId64 "\n",
+        "before %" PRId64 " %" PRId64 " %" PRId64 "\nafter %" PRId64 " %" PRId64 " %" PRId64 "\n"
+        "digests %08lx %08lx\n",
         Intent_Heading, (long)in.index, hex, in.old_level, in.new_level, (long)in.notice, in.msgid, in.base,
-        in.users, in.before.jhr, in.before.jdt, in.before.jdx, in.after.jhr, in.after.jdt, in.after.jdx);
+        in.users, in.before.jhr, in.before.jdt, in.before.jdx, in.after.jhr, in.after.jdt, in.after.jdx,
+        (unsigned long)in.header_digest, (unsigned long)in.text_digest);
     return length > 0 && (size_t)length < INTENT_TEXT_SIZE ? (size_t)length : 0;
 }
 
-int Level_Intent_Write(int node, const LevelIntent &intent)
+// Renames fresh to final_name unless something is at final_name already.
+// Where the file system cannot rename so, the name is looked at first:
+// the caller holds the base's lock, which every change on the node takes
+// before it writes its record.
+static int rename_no_replace(const char *fresh, const char *final_name)
+{
+    if (renameat2(AT_FDCWD, fresh, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0) return 1;
+    if (errno != EINVAL && errno != ENOSYS) return 0;
+    struct stat st;
+    if (lstat(final_name, &st) == 0) {
+        errno = EEXIST;
+        return 0;
+    }
+    return rename(fresh, final_name) == 0;
+}
+
+Intent_Write Level_Intent_Write(int node, const LevelIntent &intent)
 {
     char text[INTENT_TEXT_SIZE];
     const size_t length = format_intent(intent, text);
-    if (length == 0) return 0;
+    if (length == 0) {
+        errno = ENAMETOOLONG;
+        return INTENT_NOT_WRITTEN;
+    }
     // A fresh file, never one already at the name (a link another user
-    // left there), renamed over the record's name once it is on the disk.
+    // left there), renamed to the record's name once it is on the disk.
     char fresh[INTENT_NAME_SIZE], final_name[INTENT_NAME_SIZE];
     Level_Intent_Name(fresh, node, ".new");
     Level_Intent_Name(final_name, node, "");
     unlink(fresh);
     int fd = open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
+    if (fd < 0) return INTENT_NOT_WRITTEN;
     int done = write_all(fd, text, length) && fsync(fd) == 0;
     if (close(fd) != 0) done = 0;
-    done = done && rename(fresh, final_name) == 0 && sync_directory();
-    if (!done) unlink(fresh);
-    return done;
+    if (!done || !rename_no_replace(fresh, final_name)) {
+        const int cause = errno;
+        unlink(fresh);
+        errno = cause;
+        return INTENT_NOT_WRITTEN;
+    }
+    return sync_directory() ? INTENT_WRITTEN : INTENT_NOT_SYNCED;
 }
 
 int Level_Intent_Remove(int node)
@@ -141,6 +166,30 @@ static int64_t number_of(const char *text, const char *key, int64_t max)
     return *at ? -1 : value;
 }
 
+static int hex_digit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Line "digests"'s two checksums (eight hexadecimal digits each); 0 when
+// absent or otherwise.
+static int digests_of(const char *text, LevelIntent *in)
+{
+    char line[24];
+    if (!value_of(text, "digests", line, sizeof line) || strlen(line) != 17 || line[8] != ' ') return 0;
+    uint32_t *fields[] = {&in->header_digest, &in->text_digest};
+    for (int i = 0; i < 2; i++) {
+        uint32_t value = 0;
+        for (int d = 0; d < 8; d++) {
+            const int digit = hex_digit(line[9 * i + d]);
+            if (digit < 0) return 0;
+            value = value * 16 + (uint32_t)digit;
+        }
+        *fields[i] = value;
+    }
+    return 1;
+}
+
 // Line key's three lengths (.jhr, .jdt, .jdx); 0 when absent or otherwise.
 static int lengths_of(const char *text, const char *key, JamLengths *out)
 {
@@ -153,11 +202,6 @@ static int lengths_of(const char *text, const char *key, JamLengths *out)
         if ((*fields[i] = take_number(&at, INT32_MAX)) < 0) return 0;
     }
     return *at == 0;
-}
-
-static int hex_digit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 // The record's fields from its text; 1 when every one is there and sound.
@@ -188,6 +232,7 @@ static int parse_intent(const char *text, LevelIntent *in)
     in->new_level = (uint8_t)new_level;
     in->notice = (int32_t)notice;
     in->has_lengths = lengths_of(text, "before", &in->before) && lengths_of(text, "after", &in->after);
+    in->has_digests = in->has_lengths && digests_of(text, in);
     return 1;
 }
 

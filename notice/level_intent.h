@@ -1,12 +1,14 @@
 // The intent record of a level change with a notice: a small file of the
 // door's own in the door's directory, one per node (LEVELINT.<node>), that
-// says which record gets which level, which notice announces it and where
-// the notice's bytes go in the base.  It is written and synced before the
-// notice's first byte reaches the base and removed once the record is
-// written, so a process killed between the two (a kill, an out-of-memory
-// end, a power cut) leaves it behind; the next start of the door on that
-// node settles it (level_settle.h).  Owns the record's file name and form,
-// and the clean-up of notice files a killed run left.
+// says which record gets which level, which notice announces it, where the
+// notice's bytes go in the base and the digests of those bytes.  It is
+// written and synced before the notice's first byte reaches the base and
+// removed once the record is written, so a process killed between the two
+// (a kill, an out-of-memory end, a power cut) leaves it behind; the next
+// start of the door on that node, or the next change there, settles it
+// (level_settle.h).  It is never written over.  Owns the record's file
+// name and form (older doors' records, without lengths or digests, are
+// still read), and the clean-up of notice files a killed run left.
 #pragma once
 
 #include "notice/jam.h"
@@ -32,15 +34,26 @@ struct LevelIntent {
     // an older door wrote has none.
     bool has_lengths;
     JamLengths before, after;
+    // The digests of the notice's header and text (jam_own.h), by which
+    // the settling knows its bytes; a record an older door wrote has none.
+    bool has_digests;
+    uint32_t header_digest, text_digest;
     int64_t written;                  // when the record was written (its file's time)
 };
 
 // "LEVELINT.<node>" and tail into out (INTENT_NAME_SIZE bytes).
 void Level_Intent_Name(char *out, int node, const char *tail);
 
+enum Intent_Write {
+    INTENT_NOT_WRITTEN,   // nothing at the record's name by this write (errno tells why;
+                          // EEXIST: a record is there, never written over)
+    INTENT_WRITTEN,       // on the disk
+    INTENT_NOT_SYNCED,    // at the record's name, but its directory's sync failed
+};
 // Writes node's intent record through a fresh file renamed into place,
-// synced with its directory.  1 when on the disk.
-int Level_Intent_Write(int node, const LevelIntent &intent);
+// synced with its directory.  A record that is already at the name (a
+// change that is not settled) is never replaced.
+Intent_Write Level_Intent_Write(int node, const LevelIntent &intent);
 // Removes node's intent record.  1 when removed; 0 when that failed
 // (errno tells why).
 int Level_Intent_Remove(int node);

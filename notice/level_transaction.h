@@ -1,10 +1,12 @@
 // A change of one user's level as one transaction, with no screen: the
 // door's prompt flow (level_commit.h) runs it and shows its result, and a
 // tool of the sysop's can run the same change.  For another user's record
-// it reads, in this order and under the JAM base's lock: the record again,
-// its old level, the notice's text, the plan of the message, the intent
-// record (level_intent.h), the post, the record's write and sync, and the
-// intent record's removal; each failure is handled beside its step.  The
+// it reads, in this order and under the JAM base's lock: the settling of
+// the intent record an earlier change on the node left (level_settle.h),
+// the record again, its old level, the notice's text, the plan of the
+// message, the intent record (level_intent.h), the post, the record's
+// write and sync, TEMPMSG.TMP put in place, and the intent record's
+// removal; each failure is handled beside its step.  The
 // operator's own record gets no notice and takes no lock.  Every outcome
 // gets its audit line in the log (level_audit.h).
 #pragma once
@@ -33,9 +35,16 @@ enum Level_Status {
     LEVEL_POST_FAILED,        // no notice: a write or sync of the post failed
     LEVEL_NOTICE_FILE,        // no notice: its text file could not be written
     LEVEL_INTENT_FILE,        // no notice: the intent record could not be written
+    LEVEL_INTENT_LEFT,        // no notice: an earlier change on the node is not settled,
+                              // and its intent record stays
     LEVEL_WRITE_BACK_FAILED,  // the record was not written; another user's notice is
                               // posted and its intent record stays for the next start
+                              // or change on the node
 };
+
+// The record of the user file (its byte position) that the last change's
+// settling of an earlier change wrote, or -1: a screen shows its new level.
+extern int32_t Level_Settled_Pos;
 
 // Changes the level of the record at req.pos.  The record is the
 // operator's own when its name equals req.operator_name byte for byte.

@@ -22,17 +22,37 @@ int Notice_File_Replaceable(void)
     return !S_ISDIR(st.st_mode);
 }
 
-int Notice_File_Write(NoticeFile *file, const NoticeFacts &facts)
+// A fresh file of this process alone; 1 when made.
+static int create_notice_file(NoticeFile *file)
 {
     memcpy(file->name, Private_Notice_Template, sizeof Private_Notice_Template);
     file->fd = mkostemp(file->name, O_CLOEXEC);
-    if (file->fd < 0) {
-        file->name[0] = 0;
-        return 0;
-    }
+    if (file->fd >= 0) return 1;
+    file->name[0] = 0;
+    return 0;
+}
+
+int Notice_File_Write(NoticeFile *file, const NoticeFacts &facts)
+{
+    if (!create_notice_file(file)) return 0;
     if (!Write_Notice_Text(file->fd, facts)) {
         Notice_File_Discard(file);
         return 0;
+    }
+    return 1;
+}
+
+int Notice_File_Write_Bytes(NoticeFile *file, const char *bytes, size_t length)
+{
+    if (!create_notice_file(file)) return 0;
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = write(file->fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Notice_File_Discard(file);
+            return 0;
+        }
+        done += (size_t)n;
     }
     return 1;
 }

@@ -27,6 +27,9 @@ int Notice_File_Replaceable(void);
 // writes the text of facts into it.  1 when written; 0, and no file, when
 // not.
 int Notice_File_Write(NoticeFile *file, const NoticeFacts &facts);
+// The same with the notice's text given as its bytes (a notice read back
+// from the base).  1 when written; 0, and no file, when not.
+int Notice_File_Write_Bytes(NoticeFile *file, const char *bytes, size_t length);
 // Puts the posted notice's file in place as TEMPMSG.TMP (a TEMPMSG.TMP of
 // the door's own user that is there keeps its mode; a symbolic link there
 // is replaced, not followed) and closes it.  1 when done; 0 (errno tells

@@ -201,3 +201,8 @@ int Write_User_Level(int32_t pos, uint16_t level)
     // change must be on the disk before anything else happens.
     return User_File_Sync(fd) == 0;
 }
+
+int Sync_User_File(void)
+{
+    return ufp && fflush(ufp) == 0 && User_File_Sync(fileno(ufp)) == 0;
+}

@@ -126,6 +126,9 @@ int User_Record_Holds(int32_t pos, const char *name);
 // 1 when the record is on the disk; 0 when pos holds no whole record
 // (nothing is written then) or the write or the sync failed.
 int Write_User_Level(int32_t pos, uint16_t level);
+// Brings the user file as it is onto the disk (a record an earlier write
+// left unsynced).  1 when done.
+int Sync_User_File(void);
 // Brings what was written to the user file onto the disk; 0 when done, as
 // fsync.  Tests and benchmarks replace it.
 typedef int (*User_File_Sync_Function)(int fd);

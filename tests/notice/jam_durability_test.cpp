@@ -3,6 +3,7 @@
 // for byte as it was, and message identifiers that stay distinct within a
 // base, also with several processes posting at once.
 #include "notice/jam.h"
+#include "notice/jam_subfields.h"
 #include "tests/notice/jam_base_reader.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
@@ -77,6 +78,7 @@ protected:
     {
         Jam_Clock = Jam_Local_Clock;
         Jam_Sync = fdatasync;
+        Jam_Serial_Source = Jam_Random_Serial;
     }
     UserMsg envelope(const char *address = "6:700/100")
     {
@@ -163,52 +165,59 @@ TEST_F(JamDurability, FailedSyncLeavesTheBaseAsItWas)
 
 /* ==== Message identifiers ==== */
 
-// The serial is the clock's reading unless the newest message of the same
-// address already has that serial or a later one.
-TEST_F(JamDurability, SerialStaysAboveTheNewestOfItsAddress)
+// The serials the test's source gives, in turn; the last one again once
+// they are used up.
+std::vector<uint32_t> Draws;
+size_t Drawn;
+uint32_t test_serial()
+{
+    const uint32_t v = Draws.at(Drawn < Draws.size() ? Drawn : Draws.size() - 1);
+    Drawn++;
+    return v;
+}
+
+// The serial is drawn into eight digits and drawn again while one of the
+// base's last messages of the same address has it; a source that keeps
+// giving one value gets the next serial free of them.  A message of
+// another program, or a "no header" record, is looked past.
+TEST_F(JamDurability, SerialsAreDrawnAndNeverRepeatARecentOne)
 {
     struct Post {
-        uint32_t clock;
+        std::vector<uint32_t> draws;
         const char *address;
         const char *msgid;
     } posts[] = {
-        {kClock, "6:700/100", "6:700/100 6b29bad4"},
-        {kClock, "6:700/100", "6:700/100 6b29bad5"},       // same second
-        {kClock, "6:700/100", "6:700/100 6b29bad6"},
-        {kClock - 3600, "6:700/100", "6:700/100 6b29bad7"},   // clock set back
-        {kClock, "2:5020/1", "2:5020/1 6b29bad4"},          // another address
-        {kClock + 100, "6:700/100", "6:700/100 6b29bb38"},   // the clock ahead again
-        {kClock, "", " 6b29bad4"},
+        {{0x5b29bad4}, "6:700/100", "6:700/100 6b29bad4"},
+        {{0x5b29bad4, 0x1}, "6:700/100", "6:700/100 10000001"},   // drawn again
+        {{0x5b29bad4}, "2:5020/1", "2:5020/1 6b29bad4"},          // another address's may be alike
+        {{0x0}, "6:700/100", "6:700/100 10000000"},               // eight digits, the smallest
+        {{0xefffffff}, "6:700/100", "6:700/100 ffffffff"},        // the largest
+        {{0xefffffff}, "6:700/100", "6:700/100 10000002"},        // taken: counted on, round past it
+        {{0x5b29bad4}, "", " 6b29bad4"},
     };
+    Jam_Serial_Source = test_serial;
     for (const Post &p : posts) {
-        Clock_Now = p.clock;
+        SCOPED_TRACE(p.msgid);
+        Draws = p.draws;
+        Drawn = 0;
         ASSERT_GT(WriteJamMsg(base_.c_str(), envelope(p.address)), 0);
         EXPECT_EQ(msgids().back(), p.msgid);
     }
-}
 
-// Messages of other programs and "no header" records at the end are passed
-// over to find the newest identifier of this address.
-TEST_F(JamDurability, SerialLooksPastForeignMessagesAndEmptyRecords)
-{
-    ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 1);   // 6b29bad4
-    // Another program's message, its identifier in another form, then a
-    // "no header" record.
+    // Another program's message, its identifier in another form, and a
+    // "no header" record after the last: the serials behind them count.
     std::string h = read_file(base_ + ".jhr"), x = read_file(base_ + ".jdx");
     uint32_t pos = jam_le32(x, 4);
     std::string foreign = h.substr(pos, 76 + jam_le32(h, pos + 8));
     foreign.replace(foreign.find("6:700/100 6b29bad4"), 18, "6:700/100 zz-wrong");
     std::string record(8, '\0');
     for (int i = 0; i < 4; i++) record[4 + i] = (char)(h.size() >> (8 * i));
-    x += record + std::string(8, '\xff');
-    h += foreign;
-    write_file(base_ + ".jhr", h);
-    write_file(base_ + ".jdx", x);
-
-    Clock_Now = kClock - 10;
-    ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 4);
-    std::vector<JamMessage> base = read_jam_base(base_);
-    EXPECT_EQ(base.back().sub(4), "6:700/100 6b29bad5");
+    write_file(base_ + ".jhr", h + foreign);
+    write_file(base_ + ".jdx", x + record + std::string(8, '\xff'));
+    Draws = {0x5b29bad4, 0x5};
+    Drawn = 0;
+    ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), 10);
+    EXPECT_EQ(msgids().back(), "6:700/100 10000005") << "6b29bad4 is seen behind them";
 }
 
 // Eight processes post at once, all in the same second: every identifier

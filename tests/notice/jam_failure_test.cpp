@@ -79,10 +79,6 @@ TEST_F(JamFailure, EachFailureNamesItsReasonAndWritesNothing)
         {"header file damaged",
          [](JamFailure &t) { std::ofstream(t.base + ".jhr", std::ios::binary) << std::string(1024, 'x'); },
          JAM_BASE_DAMAGED},
-        {"ActiveMsgs would wrap", [](JamFailure &t) { t.patch_jhr(JAM_BASE_ACTIVE_MSGS, UINT32_MAX); },
-         JAM_BASE_DAMAGED},
-        {"ModCounter would wrap", [](JamFailure &t) { t.patch_jhr(JAM_BASE_MOD_COUNTER, UINT32_MAX); },
-         JAM_BASE_DAMAGED},
         {".jdt shorter than the last header says",
          [](JamFailure &t) {
              ASSERT_EQ(WriteJamMsg(t.base.c_str(), t.msg), 1);

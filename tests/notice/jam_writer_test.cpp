@@ -5,6 +5,7 @@
 #include "tests/support/board_fixture.h"
 #include "notice/crc32.h"
 #include "notice/jam.h"
+#include "notice/jam_subfields.h"
 #include "tests/support/pty_harness.h"
 #include "tools/board_files.h"
 
@@ -28,6 +29,8 @@ constexpr uint32_t kClock = 0x6b29bad4;
 // The fixture's text file, "\r\nfirst line\r\nlast", as the base holds it.
 const std::string kPostedText = "\rfirst line\rlast\r";
 uint32_t fixed_clock() { return kClock; }
+// The serial's draw that gives the serial 6b29bad4 (jam_subfields.h).
+uint32_t fixed_serial() { return kClock - 0x10000000; }
 
 
 void write_file(const std::string &path, const std::string &bytes)
@@ -78,6 +81,7 @@ protected:
     void SetUp() override
     {
         Jam_Clock = fixed_clock;
+        Jam_Serial_Source = fixed_serial;
         base_ = dir_.file("notice");
         ASSERT_TRUE(write_empty_jam_base(base_));
         text_ = dir_.file("TEMPMSG.TMP");
@@ -86,6 +90,7 @@ protected:
     void TearDown() override
     {
         Jam_Clock = Jam_Local_Clock;
+        Jam_Serial_Source = Jam_Random_Serial;
     }
 
     UserMsg envelope(const char *to = "张伟", const char *address = "6:700/100")
@@ -153,6 +158,55 @@ TEST_F(JamWriter, FirstMessageOfAnEmptyBase)
     EXPECT_EQ(jdt(), kPostedText);
 }
 
+// Counters another JAM program left that cannot be right are set from the
+// index at the next post: more active messages than index records (as a
+// tosser was seen to leave them), or a ModCounter that cannot be raised
+// without wrapping.  Counters that may be right are only raised, as a
+// deleted message makes ActiveMsgs smaller than the index.
+TEST_F(JamWriter, CountersThatCannotBeRightAreSetFromTheIndex)
+{
+    struct Case {
+        const char *what;
+        uint32_t mod_counter, active_msgs;   // in the header before the post
+        uint32_t mod_after, active_after;
+        bool set;
+    } cases[] = {
+        {"garbage ActiveMsgs", 3, 3757860045u, 4, 3, true},
+        {"ActiveMsgs at its top", 3, UINT32_MAX, 4, 3, true},
+        {"ModCounter at its top", UINT32_MAX, 2, 4, 3, true},
+        {"one more active than the index", 3, 4, 4, 3, true},
+        {"as many as the index, one deleted", 3, 3, 4, 4, false},
+        {"fewer, but possible", 7, 1, 8, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        for (int k = 0; k < 3; k++) ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope()), k + 1);
+        std::string h = jhr();
+        put_le32(h, le32(jdx(), 8 + 4) + 52, 17u | JAM_ATTRIB_DELETED);   // message 2 deleted
+        put_le32(h, 8, c.mod_counter);
+        put_le32(h, 12, c.active_msgs);
+        write_file(base_ + ".jhr", h);
+
+        JamBase base;
+        JamPlan plan;
+        const int text = open(text_.c_str(), O_RDONLY);
+        ASSERT_EQ(Jam_Open(&base, base_.c_str()), JAM_OK);
+        ASSERT_EQ(Jam_Lock(&base, 0, nullptr), JAM_OK);
+        ASSERT_EQ(Jam_Plan(&base, envelope(), text, &plan), JAM_OK);
+        EXPECT_EQ(plan.counters_set, c.set);
+        EXPECT_EQ(plan.old_counters[0], c.mod_counter);
+        EXPECT_EQ(plan.old_counters[1], c.active_msgs);
+        EXPECT_EQ(Jam_Append(&base, plan), JAM_OK);
+        Jam_Close(&base);
+        close(text);
+        h = jhr();
+        EXPECT_EQ(le32(h, 8), c.mod_after);
+        EXPECT_EQ(le32(h, 12), c.active_after);
+    }
+}
+
 // Each message lands behind the last one in all three files; the old bytes
 // stay as they were, and numbers count from the base's BaseMsgNum.
 TEST_F(JamWriter, AppendsBehindExistingMessages)
@@ -187,7 +241,7 @@ TEST_F(JamWriter, AppendsBehindExistingMessages)
     }
 }
 
-TEST_F(JamWriter, EmptyAddressGivesEmptySubfieldsAndBareTimeInTheIdentifier)
+TEST_F(JamWriter, EmptyAddressGivesEmptySubfieldsAndABareSerialInTheIdentifier)
 {
     ASSERT_EQ(WriteJamMsg(base_.c_str(), envelope("张伟", "")), 1);
     std::vector<Subfield> s = subfields_at(jhr(), 1024);

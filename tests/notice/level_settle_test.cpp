@@ -4,8 +4,11 @@
 // record itself; then the settling runs as the next start would.  Every
 // outcome: applied, already done, superseded by a later notice, dropped,
 // cut back, counters repaired, and each way of being left, with what it
-// leaves in the user file, the base, the intent record and the log; and
-// the same judged without a byte written.
+// leaves in the user file, the base, the intent record and the log; the
+// same judged without a byte written; its notice known by its lasting
+// bytes (a reader's marks kept, another MSGID or text not its own), its
+// bytes cut only when nothing follows or leads to them; and older doors'
+// records.
 #include "tests/notice/level_board.h"
 
 #include "notice/level_intent.h"
@@ -33,7 +36,28 @@ public:
         LevelIntent in;
         ASSERT_EQ(Level_Intent_Read("LEVELINT.1", &in), INTENT_READ);
         edit(in);
-        ASSERT_EQ(Level_Intent_Write(1, in), 1);
+        ASSERT_EQ(unlink("LEVELINT.1"), 0);   // a record is never written over
+        ASSERT_EQ(Level_Intent_Write(1, in), INTENT_WRITTEN);
+    }
+    // The base's index as other programs wrote it: these header positions,
+    // no record with a UserCrc.
+    void write_index(std::initializer_list<uint32_t> positions)
+    {
+        std::string jdx;
+        for (uint32_t pos : positions) {
+            const uint32_t crc = pos == 0xffffffffu ? pos : 0;
+            for (uint32_t v : {crc, pos})
+                for (int i = 0; i < 4; i++) jdx += (char)(v >> (8 * i));
+        }
+        std::ofstream(dir.file("NOTICES.jdx"), std::ios::binary) << jdx;
+    }
+    // The intent record as an older door wrote it: no digests line.
+    void strip_digests()
+    {
+        std::string text = read_file("LEVELINT.1");
+        text = text.substr(0, text.find("digests "));
+        std::filesystem::remove("LEVELINT.1");
+        std::ofstream("LEVELINT.1") << text;
     }
     // The change of 张伟 from 50 to 77 killed once its notice is whole in
     // the base, before the record is written.
@@ -56,12 +80,13 @@ TEST_F(LevelSettle, KillAtEachSyncIsSettledAtTheNextStart)
         bool user_file;
         Settle_Outcome outcome;
         bool counters_repaired;
+        const char *cut;   // the files whose ends are cut, as the log names them
     } cases[] = {
-        {"text written", 1, false, SETTLE_CUT_BACK, false},
-        {"header written", 2, false, SETTLE_CUT_BACK, false},
-        {"index record written", 3, false, SETTLE_APPLIED, true},
-        {"counters written", 4, false, SETTLE_APPLIED, false},
-        {"record written", 1, true, SETTLE_ALREADY_DONE, false},
+        {"text written", 1, false, SETTLE_CUT_BACK, false, ".jdt"},
+        {"header written", 2, false, SETTLE_CUT_BACK, false, ".jhr and .jdt"},
+        {"index record written", 3, false, SETTLE_APPLIED, true, ""},
+        {"counters written", 4, false, SETTLE_APPLIED, false, ""},
+        {"record written", 1, true, SETTLE_ALREADY_DONE, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,8 +109,8 @@ TEST_F(LevelSettle, KillAtEachSyncIsSettledAtTheNextStart)
             EXPECT_EQ(size_of(".jhr"), jhr);
             EXPECT_EQ(size_of(".jdt"), jdt);
             EXPECT_FALSE(std::filesystem::exists(dir.file("TEMPMSG.TMP"))) << "no notice was posted";
-            EXPECT_TRUE(logged("left by an earlier run: notice not in the base, change not made; its post cut "
-                               "from the ends of .jhr and .jdt; dropped"));
+            EXPECT_TRUE(logged(std::string("left by an earlier run: notice not in the base, change not made; "
+                                           "what its post wrote cut from the end of ") + c.cut + "; dropped"));
         }
         if (c.counters_repaired) {
             EXPECT_TRUE(logged("the base's ActiveMsgs 0 set to 1, as its index holds"));
@@ -211,8 +236,9 @@ TEST_F(LevelSettle, LeftForTheSysop)
         {"its MSGID on a notice to another user",
          [](LevelSettle &t) { t.edit_intent([](LevelIntent &in) { snprintf(in.name, sizeof in.name, "Tom"); }); },
          LEFT_NOT_ITS_NOTICE, "the message with its MSGID is to another user; left"},
-        {"written two minutes before its notice",
-         [](LevelSettle &) {
+        {"an older door's record, written two minutes before its notice",
+         [](LevelSettle &t) {
+             t.strip_digests();
              const time_t old = time(nullptr) - 120;
              struct utimbuf times = {old, old};
              ASSERT_EQ(utime("LEVELINT.1", &times), 0);
@@ -269,15 +295,109 @@ TEST_F(LevelSettle, LeftAfterAFailedWriteIsAppliedNextTime)
     EXPECT_TRUE(logged("notice in the base, new level written"));
 }
 
+// The notice is the change's own by its lasting bytes at the planned
+// places: what a reader changes in place (read, received, deleted, a reply
+// linked) keeps it so.  Any byte of its MSGID or text otherwise makes it
+// another post's, which the index still leads to and which is never cut;
+// bytes of its own that nothing leads to any more are cut.
+TEST_F(LevelSettle, OwnNoticeIsKnownByItsLastingBytes)
+{
+    struct Case {
+        const char *what;
+        const char *file;   // the base file patched
+        size_t at;          // where (1024: the notice's header)
+        uint32_t value;
+        Settle_Outcome outcome;
+        uint32_t active;    // ActiveMsgs after
+    } cases[] = {
+        {"a reader marked it read", ".jhr", 1024 + 12, 3, SETTLE_APPLIED, 1},
+        {"its receiver read it", ".jhr", 1024 + 40, 0x6b29bad4, SETTLE_APPLIED, 1},
+        {"deleted", ".jhr", 1024 + 52, 0x11 | JAM_ATTRIB_DELETED, SETTLE_APPLIED, 0},
+        {"a reply linked", ".jhr", 1024 + 28, 2, SETTLE_APPLIED, 1},
+        {"its MSGID's serial another", ".jhr", 0, 0, SETTLE_DROPPED, 1},
+        {"its text another", ".jdt", 100, 0x20202020, SETTLE_DROPPED, 1},
+        {"its index record leads nowhere", ".jdx", 4, 4096, SETTLE_CUT_BACK, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        killed_after_the_post();
+        const std::string path = dir.file(std::string("NOTICES") + c.file);
+        std::string bytes = read_file(path);
+        size_t at = c.at;
+        uint32_t value = c.value;
+        if (at == 0) {   // the serial's first digit
+            at = bytes.find("6:700/100 ", 1100) + 10;
+            value = (uint32_t)(uint8_t)(bytes[at] == 'f' ? 'e' : 'f') | (uint32_t)(uint8_t)bytes[at + 1] << 8 |
+                    (uint32_t)(uint8_t)bytes[at + 2] << 16 | (uint32_t)(uint8_t)bytes[at + 3] << 24;
+        }
+        for (int i = 0; i < 4; i++) bytes[at + i] = (char)(value >> (8 * i));
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::string jdx = read_file(dir.file("NOTICES.jdx"));
+        const size_t jhr_size = size_of(".jhr"), jdt_size = size_of(".jdt");
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(level_of(ZHANG), c.outcome == SETTLE_APPLIED ? 77 : 50);
+        EXPECT_EQ(active_msgs(), c.active);
+        EXPECT_EQ(read_file(dir.file("NOTICES.jdx")), jdx);
+        const bool cut = c.outcome == SETTLE_CUT_BACK;
+        EXPECT_EQ(size_of(".jhr"), cut ? 1024u : jhr_size);
+        EXPECT_EQ(size_of(".jdt"), cut ? 0u : jdt_size);
+        EXPECT_FALSE(intent_there());
+    }
+}
+
+// An intent record an older door wrote (no digests, or neither digests nor
+// lengths) is still read and settled: its notice found by its MSGID where
+// its post planned the text, and a post not made never cut, as its bytes
+// cannot be told from another node's.
+TEST_F(LevelSettle, OlderDoorsRecordsAreStillSettled)
+{
+    struct Case {
+        const char *what;
+        const char *cut_from;   // the record's lines from this one on are taken away
+        bool posted;
+        Settle_Outcome outcome;
+    } cases[] = {
+        {"lengths, posted", "digests ", true, SETTLE_APPLIED},
+        {"lengths, not posted", "digests ", false, SETTLE_DROPPED},
+        {"neither, posted", "before ", true, SETTLE_APPLIED},
+        {"neither, not posted", "before ", false, SETTLE_DROPPED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.posted) killed_after_the_post();
+        else change_killed_at(2, false);
+        std::string text = read_file("LEVELINT.1");
+        text = text.substr(0, text.find(c.cut_from));
+        std::filesystem::remove("LEVELINT.1");
+        std::ofstream("LEVELINT.1") << text;
+        const std::string base_before = base_bytes();
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(level_of(ZHANG), c.posted ? 77 : 50);
+        EXPECT_FALSE(intent_there());
+        if (!c.posted) {
+            EXPECT_EQ(base_bytes(), base_before) << "nothing cut";
+        }
+    }
+}
+
 // A post cut off before the index is cut from the files only while they
-// end where its bytes end: after another post, or with an intent record
-// of an older door that gives no lengths, they stay as they are.
+// end where its bytes end and nothing leads to them: after another post,
+// with an index record written since that leads into its header, or with
+// an intent record of an older door that gives no lengths, they stay as
+// they are.  An index record that a tool wrote since for its header makes
+// it posted.
 TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
 {
     struct Case {
         const char *what;
         void (*after)(LevelSettle &);
-        bool tom_posted;
+        Settle_Outcome outcome;
+        const char *receiver;   // of the one message in the base; nullptr: none; "": not a whole one
+        const char *logged;
     } cases[] = {
         {"another node posted since",
          [](LevelSettle &t) {
@@ -285,7 +405,16 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              ASSERT_EQ(t.change(20, nullptr, "Tom", 2 * 1016), LEVEL_CHANGED);
              t.settings.node = 1;
          },
-         true},
+         SETTLE_DROPPED, "Tom",
+         "notice not in the base, change not made; what its post wrote in .jhr and .jdt stays, another post "
+         "follows it; dropped"},
+        {"an index record written since leads into its header",
+         [](LevelSettle &t) { t.write_index({0xffffffffu, 1024 + 12}); }, SETTLE_DROPPED, "",
+         "notice not in the base, change not made; what its post wrote in .jhr and .jdt stays, an index "
+         "record leads to it; dropped"},
+        {"an index record written since leads to its header",
+         [](LevelSettle &t) { t.write_index({0xffffffffu, 1024}); }, SETTLE_APPLIED, "张伟",
+         "notice in the base, new level written"},
         {"an intent record without lengths",
          [](LevelSettle &) {
              std::string text = read_file("LEVELINT.1");
@@ -293,7 +422,7 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
              std::filesystem::remove("LEVELINT.1");
              std::ofstream("LEVELINT.1") << text;
          },
-         false},
+         SETTLE_DROPPED, nullptr, "notice not in the base, change not made; dropped"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,17 +430,20 @@ TEST_F(LevelSettle, CutBackOnlyWhenNothingFollows)
         SetUp();
         change_killed_at(2, false);
         c.after(*this);
-        const std::string base_before = base_bytes();
-        EXPECT_EQ(settle(), SETTLE_DROPPED);
-        EXPECT_EQ(base_bytes(), base_before);
+        const size_t jhr = size_of(".jhr"), jdt = size_of(".jdt");
+        const std::string jdx = read_file(dir.file("NOTICES.jdx"));
+        EXPECT_EQ(settle(), c.outcome);
+        EXPECT_EQ(size_of(".jhr"), jhr);
+        EXPECT_EQ(size_of(".jdt"), jdt);
+        EXPECT_EQ(read_file(dir.file("NOTICES.jdx")), jdx);
         EXPECT_FALSE(intent_there());
-        EXPECT_EQ(level_of(ZHANG), 50);
+        EXPECT_EQ(level_of(ZHANG), c.outcome == SETTLE_APPLIED ? 77 : 50);
         std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
-        ASSERT_EQ(base.size(), c.tom_posted ? 1u : 0u);
-        if (c.tom_posted) {
-            EXPECT_EQ(base[0].sub(3), "Tom");
+        ASSERT_EQ(base.size(), c.receiver ? 1u : 0u);
+        if (c.receiver && c.receiver[0]) {
+            EXPECT_EQ(base[0].sub(3), c.receiver);
         }
-        EXPECT_TRUE(logged("notice not in the base, change not made; dropped"));
+        EXPECT_TRUE(logged(c.logged)) << c.logged;
     }
 }
 

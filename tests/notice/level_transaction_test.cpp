@@ -2,8 +2,11 @@
 // sysop's tool would run it: every outcome with what it leaves in the user
 // file, the base, the intent record, TEMPMSG.TMP and the log; a failed
 // write, flush or sync of the record is no success and keeps the intent
-// record, a failed post removes it; the operator's own record is put back
-// when its write fails.
+// record, a failed post removes it, and the next change settles it first
+// or is refused; a record found at the new level is synced before its
+// intent goes; counters that cannot be right are set from the index, with
+// one log line; the operator's own record is put back when its write
+// fails.
 #include "tests/notice/level_board.h"
 
 #include "notice/level_settle.h"
@@ -158,11 +161,92 @@ TEST_F(LevelTransaction, FailedRecordSyncKeepsTheIntentForTheNextStart)
         EXPECT_EQ(Settle_Intent(1, settings, false, &report),
                   on_disk == 50 ? SETTLE_APPLIED : SETTLE_ALREADY_DONE);
     }
-    Board_Sync_Fault = SyncFault();
+    // A record found at the new level may not be on the disk: it is synced
+    // before the intent record goes, and stays when that sync fails too.
+    fail_sync(1, true);
     Settle_Report report;
+    EXPECT_EQ(Settle_Intent(1, settings, true, &report), SETTLE_LEFT);
+    EXPECT_EQ(report.why, LEFT_WRITE_FAILED);
+    EXPECT_TRUE(intent_there());
+    Board_Sync_Fault = SyncFault{0, 0, false, true};   // counts the user file's syncs
     EXPECT_EQ(Settle_Intent(1, settings, true, &report), SETTLE_ALREADY_DONE);
+    EXPECT_EQ(Board_Sync_Fault.counted, 1) << "the record synced";
     EXPECT_EQ(level_of(ZHANG), 77);
     EXPECT_FALSE(intent_there());
+    EXPECT_TRUE(logged("notice in the base, record already at the new level and synced"));
+}
+
+// The first change of a call posts its notice but cannot write its record;
+// the next change on the node settles that one first, as a start would,
+// and never writes its own intent record over it.  When the settling fails
+// again the next change is refused, and the intent record stays as it was.
+TEST_F(LevelTransaction, NextChangeSettlesTheOneWhoseRecordFailed)
+{
+    struct Case {
+        const char *what;
+        int32_t pos;
+        const char *name;
+        bool settling_fails;
+        Level_Status second;
+        uint16_t zhang, tom;   // the levels after both (a write whose sync failed shows)
+    } cases[] = {
+        {"then another user", 2 * 1016, "Tom", false, LEVEL_CHANGED, 77, 20},
+        {"then the same user", ZHANG_POS, "张伟", false, LEVEL_CHANGED, 20, 10},
+        {"then the settling's sync fails too", 2 * 1016, "Tom", true, LEVEL_INTENT_LEFT, 77, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        fail_sync(1, true);
+        int32_t notice = 0;
+        ASSERT_EQ(change(77, &notice), LEVEL_WRITE_BACK_FAILED);
+        set_level(ZHANG, 50);   // the failed write left nothing on the disk
+        const std::string intent = read_file(dir.file("LEVELINT.1"));
+        Board_Sync_Fault = SyncFault();
+        if (c.settling_fails) fail_sync(1, true);
+
+        EXPECT_EQ(change(20, &notice, c.name, c.pos), c.second);
+        EXPECT_EQ(level_of(ZHANG), c.zhang);
+        EXPECT_EQ(level_of(2), c.tom);
+        std::vector<JamMessage> base = read_jam_base(dir.file("NOTICES"));
+        if (c.second == LEVEL_CHANGED) {
+            EXPECT_EQ(notice, 2);
+            ASSERT_EQ(base.size(), 2u);
+            EXPECT_NE(base[0].text.find("   50 ==> 77"), std::string::npos);
+            EXPECT_NE(base[1].text.find(c.pos == ZHANG_POS ? "   77 ==> 20" : "   10 ==> 20"), std::string::npos);
+            EXPECT_FALSE(intent_there());
+            EXPECT_TRUE(logged("Level change of 张伟 50 -> 77, notice 1 (6:700/100 "));
+            EXPECT_TRUE(logged("left unsettled by an earlier change: notice in the base, new level written"));
+        } else {
+            EXPECT_EQ(notice, -1);
+            EXPECT_EQ(base.size(), 1u);
+            EXPECT_EQ(read_file(dir.file("LEVELINT.1")), intent) << "never written over";
+            EXPECT_TRUE(logged("Level of Tom not changed: an earlier change on this node is not settled (see its line)"));
+        }
+    }
+}
+
+// Counters another program left that cannot be right are set from the
+// index by the next post, and the log says so once.
+TEST_F(LevelTransaction, CountersThatCannotBeRightAreSetAndLoggedOnce)
+{
+    ASSERT_EQ(change(60), LEVEL_CHANGED);
+    std::string jhr = read_file(dir.file("NOTICES.jhr"));
+    const uint32_t garbage = 3757860045u;
+    for (int i = 0; i < 4; i++) jhr[12 + i] = (char)(garbage >> (8 * i));
+    std::ofstream(dir.file("NOTICES.jhr"), std::ios::binary) << jhr;
+    ASSERT_EQ(change(70), LEVEL_CHANGED);
+    ASSERT_EQ(change(80), LEVEL_CHANGED);
+    EXPECT_EQ(active_msgs(), 3u);
+    int lines = 0;
+    for (const std::string &e : log())
+        if (e.rfind("Base header of ", 0) == 0) {
+            lines++;
+            EXPECT_EQ(e, "Base header of " + std::string(settings.jam_base) + " set from its index with notice 2: ActiveMsgs "
+                         "3757860045 -> 2, ModCounter 1 -> 2 (more active messages than its 1 index records)");
+        }
+    EXPECT_EQ(lines, 1);
 }
 
 // The operator's own record: no notice, no lock, no intent record; a
