@@ -236,7 +236,8 @@ int main(int argc, char **argv)
            echo.page_calls.c_str(), echo.bar_calls.c_str());
     printf("Clock readings (preloaded counter)\n");
     for (size_t d = 0; d < doors.size(); d++)
-        printf("  %-40s %5.2f     %5.2f\n", doors[d].c_str(), readings[d].page, readings[d].bar);
+        printf("  %s\n    door                        %5.2f     %5.2f\n", doors[d].c_str(), readings[d].page,
+               readings[d].bar);
     if (doors.size() == 2) {
         printf("Second door against the first: system calls %.2f and %.2f, clock readings %.2f and %.2f\n",
                ratio(calls[1].page, calls[0].page), ratio(calls[1].bar, calls[0].bar),

@@ -5,25 +5,16 @@
 // sleep takes no look before its sleep, so an escape sequence whose rest
 // came while the program worked is still decoded whole, not left to expire
 // as a lone ESC.
-#include "kit/board/dropfile.h"
+#include "tests/kit/call/pty_call.h"
+
 #include "kit/call/call_loop.h"
-#include "kit/call/call_watch.h"
-#include "kit/line/clock.h"
-#include "kit/line/line.h"
-#include "kit/odkit.h"
 #include "kit/screen/encode.h"
-#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
-#include "kit/screen/output.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
-#include <pty.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,18 +33,9 @@ protected:
 
     void SetUp() override
     {
-        char name[128];
-        int slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        close(slave);   // the line opens its own
-        setenv("DOOR_SERIAL", name, 1);
-        memset(&od_control, 0, sizeof od_control);
-        od_control.baud = 38400;
-        od_control.user_timelimit = 60;
-        od_control.od_inactivity = 0;
-        od_control.od_info_type = DROPFILE_NONE;
+        master = pty_call_open_line(60);
+        ASSERT_GE(master, 0);
         output_configure(ENCODE_ANSI, false);
-        ASSERT_TRUE(line_open(od_control.port, od_control.baud));
         fake_ms = 1000000;
         clock_set_for_test(fake_monotonic, nullptr);
         call_start.start_ms = fake_ms;
@@ -65,15 +47,8 @@ protected:
     }
     void TearDown() override
     {
-        call_watch_stop();
-        output_set_watch(nullptr);
-        line_set_watch(nullptr);
-        input_queue_set_filter(nullptr);
-        clock_set_for_test(nullptr, nullptr);
         encode_flush();
-        line_close();
-        if (master >= 0) close(master);
-        unsetenv("DOOR_SERIAL");
+        pty_call_close(master);
         keys_reset();
         input_queue_clear();
     }

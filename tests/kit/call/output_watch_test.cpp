@@ -5,25 +5,16 @@
 // program's next wait, not inside the output call.  Output reads the clock
 // only every 64th call.  The caller is a real pty; the clock is the test's,
 // moved 1 ms per output call (a real one takes about a microsecond).
+#include "tests/kit/call/pty_call.h"
+
 #include "kit/call/call_loop.h"
-#include "kit/call/call_watch.h"
-#include "kit/board/dropfile.h"
-#include "kit/line/clock.h"
-#include "kit/line/line.h"
-#include "kit/odkit.h"
 #include "kit/screen/encode.h"
-#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
-#include "kit/screen/output.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <pty.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -49,18 +40,9 @@ int master = -1;
 // A remote call on a pty with one minute left, its watch started.
 void begin_call()
 {
-    char name[128];
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);   // the line opens its own
-    setenv("DOOR_SERIAL", name, 1);
-    memset(&od_control, 0, sizeof od_control);
-    od_control.baud = 38400;
+    master = pty_call_open_line(1);
+    ASSERT_GE(master, 0);
     output_configure(ENCODE_ANSI, false);
-    od_control.user_timelimit = 1;
-    od_control.od_inactivity = 0;
-    od_control.od_info_type = DROPFILE_NONE;
-    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     fake_ms = 1000000;
     clock_set_for_test(fake_monotonic, nullptr);
     call_start.start_ms = fake_ms;
@@ -75,16 +57,9 @@ void begin_call()
 
 void end_test_call()
 {
-    call_watch_stop();
-    output_set_watch(nullptr);
-    line_set_watch(nullptr);
-    input_queue_set_filter(nullptr);
-    clock_set_for_test(nullptr, nullptr);
     encode_set_sink(nullptr);
-    line_close();
-    if (master >= 0) close(master);
+    pty_call_close(master);
     master = -1;
-    unsetenv("DOOR_SERIAL");
 }
 
 struct Case {
