@@ -146,7 +146,7 @@ static bool take_key(const tODInputEvent &event)
 
 static StatusNow status_now(long long now)
 {
-    return {call_watch_minutes_left(now), od_control.user_security, keyboard_off};
+    return {call_watch_minutes_left(now), od_control.user_security, keyboard_off, now};
 }
 
 // What a pass takes in at now: what the look brought (when it looked), then
@@ -292,7 +292,7 @@ static int sleep_ms(long long until_deadline, long long now)
     };
     sooner(keys_pending_ms(now));
     if (hold_depth == 0) sooner(call_watch_next_due_ms(now));
-    sooner(status_line_next_change_ms());
+    sooner(status_line_next_change_ms(now));
     if (line_carrier_needs_asking()) sooner(CARRIER_ASK_MS);
     return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
 }
