@@ -7,9 +7,8 @@
 // two bytes' time on a slower modem line), the bytes count as plain
 // characters (a lone ESC arrives as 27).  Times are the monotonic clock's
 // milliseconds, handed in by the call's loop, which reads the clock once
-// per wake-up.  On a UTF-8 local terminal, and
-// from a UTF-8 caller (caller_charset), characters are turned into GB2312
-// pairs first.
+// per wake-up.  On a UTF-8 local terminal, and from a UTF-8 caller
+// (caller_charset), characters are turned into GB2312 pairs first.
 // Complete keys go into the input queue (key_queue.h).
 #pragma once
 
@@ -27,9 +26,9 @@ enum KeySide {
 // How long the next byte of an escape sequence may take to arrive, counted
 // from the one before.  A terminal writes a key's sequence at once, and a
 // telnet client sends it in one segment, so its bytes come in one read; a
-// modem line of 600 bps or more brings them under 17 ms apart.  A lone ESC
-// (leave, cancel) waits no longer than this; terminal multiplexers wait as
-// long.
+// modem line of 600 bps or more brings them at most 17 ms apart.  A lone
+// ESC (leave, cancel) counts after this wait, as long as terminal
+// multiplexers wait.
 constexpr long long KEY_LATENCY_MS = 25;
 
 // The rate of the caller's line in bits per second (0: not known, a local
