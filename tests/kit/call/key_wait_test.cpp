@@ -1,10 +1,10 @@
 // What the call's loop spends on a key from the caller, on a real pty with
 // the test's clock: from one key to the next, with a frame of output calls
 // between them as the door draws a page, the clock is read twice (when the
-// key's look returns and when the next wait begins); and a wait that may
-// sleep takes no look before its sleep, so an escape sequence whose rest
-// came while the program worked is still decoded whole, not left to expire
-// as a lone ESC.
+// key's look returns and when the next wait begins), and the frame goes out
+// before the next key is taken; and a wait that may sleep takes no look
+// before its sleep, so an escape sequence whose rest came while the program
+// worked is still decoded whole, not left to expire as a lone ESC.
 #include "tests/kit/call/pty_call.h"
 
 #include "kit/call/call_loop.h"
@@ -102,7 +102,8 @@ TEST_F(KeyWait, TwoClockReadingsFromOneKeyToTheNext)
         EXPECT_EQ(key.EventType, EVENT_EXTENDED_KEY);
         EXPECT_EQ((uint8_t)key.chKeyPress, page % 2 ? OD_KEY_LEFT : OD_KEY_RIGHT);
         EXPECT_LE(clock_readings, 2);
-        // The frame went out before the wait slept.
+        // The frame went out whole before the next key was taken, though
+        // that key was waiting already.
         EXPECT_NE(received().find("page " + std::to_string(page) + " row 20"), std::string::npos);
     }
 }
