@@ -1,130 +1,40 @@
 // Key to last byte of the frame, for a caller on the line: a page turn
-// (Right, Left) and a bar move (Down, Up) of the door on the demo board,
-// against a trivial echo program that answers each key with one write of as
-// many bytes through the same kind of pty, the two taking turns key by key.
-// Prints the median of each and their ratio, then the door's CPU time per
-// page turn (getrusage of the door over 1,000 page turns, less a run
-// without them) and, as its floor, the echo program's CPU time per key for
-// as many bytes.  Figures from one run: a second door binary (an older
-// build) takes its turns in the same rounds.  Without a DOOR the door
-// beside this program (the same build directory) is measured.
+// (Right, Left), a bar move (Down, Up) and a lone ESC (the search prompt,
+// opened with '*', cancelled: the decoder's wait for the rest of a sequence)
+// of the door on the demo board, against a trivial echo program that
+// answers each key with one write of as many bytes through the same kind of
+// pty, the two taking turns key by key.  Prints the median of each and
+// their ratio, then the door's CPU time per page turn (getrusage of the
+// door over 1,000 page turns, less a run without them) and, as its floor,
+// the echo program's CPU time per key for as many bytes.  Figures from one
+// run: a second door binary (an older build) takes its turns in the same
+// rounds, and the ratios of the two doors are printed.  Without a DOOR the
+// door beside this program (the same build directory) is measured.
 //
 //   bench_key_round_trip [DOOR [OTHER_DOOR]] [-n ROUNDS] [-t PAGE_TURNS]
 #include "bench/bench_programs.h"
+#include "bench/pty_subjects.h"
 #include "tools/board_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-const std::string RIGHT = "\x1b[C", LEFT = "\x1b[D", DOWN = "\x1b[B", UP = "\x1b[A";
-// A frame is whole once the line stays quiet this long.
-constexpr int QUIET_MS = 40;
+using namespace pty_subjects;
+
 // Page turns of the CPU figure; each is waited for before the next key.
 constexpr int CPU_PAGE_TURNS = 1000;
-
-long long now_us()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
-
-struct Line {
-    int master = -1;
-    std::string slave;
-};
-
-bool open_line(Line &line)
-{
-    int slave_fd;
-    struct winsize ws = {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&line.master, &slave_fd, nullptr, nullptr, &ws) != 0) return false;
-    struct termios t;
-    tcgetattr(slave_fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_fd, TCSANOW, &t);
-    line.slave = ttyname(slave_fd);
-    close(slave_fd);
-    return true;
-}
-
-// Reads until the line is quiet for QUIET_MS; returns the bytes read and
-// sets *last_us to the arrival of the last one.
-size_t read_frame(int fd, long long *last_us)
-{
-    size_t total = 0;
-    char buf[8192];
-    for (;;) {
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, QUIET_MS) <= 0) return total;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return total;
-        total += (size_t)n;
-        *last_us = now_us();
-    }
-}
-
-void send_all(int fd, const std::string &bytes)
-{
-    if (write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size()) perror("write");
-}
-
-// The door on the line, in dir, as a board with a caller starts it.
-pid_t start_door(const std::string &door, const std::string &dir, const Line &line)
-{
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setsid();
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    close(line.master);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("DOOR_SERIAL", line.slave.c_str(), 1);
-    setenv("LANG", "zh_CN.GB2312", 1);
-    setenv("TERM", "xterm", 1);
-    execl(door.c_str(), door.c_str(), "-B", "38400", "-P", "0", "-USERNAME", "Sysop", (char *)nullptr);
-    _exit(127);
-}
-
-// The trivial program: each key read from the line is answered with one
-// write of reply_bytes.
-pid_t start_echo(const Line &line, size_t reply_bytes)
-{
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setsid();
-    close(line.master);
-    const int fd = open(line.slave.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) _exit(126);
-    std::string reply(reply_bytes, 'x');
-    char buf[64];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) _exit(0);
-        if (write(fd, reply.data(), reply.size()) < 0) _exit(0);
-    }
-}
+// The door's answer to a lone ESC comes after the decoder's wait, which may
+// be longer than a quiet line.
+constexpr int ESC_WAIT_MS = 1000;
+const std::string SEARCH = "*", ESC = "\x1b";
 
 struct Timing {
     long long median_us = 0;
@@ -139,86 +49,45 @@ long long median(std::vector<long long> v)
 }
 
 // One key and the whole frame it brings: microseconds from the key to the
-// frame's last byte, and the frame's bytes.
-long long one_key(int fd, const std::string &key, size_t *bytes)
+// frame's last byte, and the frame's bytes.  A key that opens a prompt
+// (prelude) is sent first and its frame read, untimed.
+long long one_key(int fd, const std::string &key, size_t *bytes, const std::string &prelude = "")
 {
     long long last = 0;
+    if (!prelude.empty()) {
+        send_all(fd, prelude);
+        read_frame(fd, &last);
+    }
     const long long sent = now_us();
     send_all(fd, key);
-    *bytes = read_frame(fd, &last);
+    *bytes = read_frame(fd, &last, ESC_WAIT_MS);
     return *bytes ? last - sent : -1;
 }
 
-double cpu_us(const struct rusage &r)
-{
-    return (double)r.ru_utime.tv_sec * 1e6 + (double)r.ru_utime.tv_usec +
-           (double)r.ru_stime.tv_sec * 1e6 + (double)r.ru_stime.tv_usec;
-}
-
-// A program on a line of its own: a door on its main screen, or the echo
-// program.
-struct Subject {
-    Line line;
-    pid_t pid = -1;
-    bool door = false;
-};
-
-bool start_door_subject(Subject &s, const std::string &door, const std::string &dir)
-{
-    if (!open_line(s.line)) return false;
-    s.pid = start_door(door, dir, s.line);
-    s.door = true;
-    long long last = 0;
-    usleep(300000);
-    read_frame(s.line.master, &last);   // the main screen
-    return true;
-}
-
-bool start_echo_subject(Subject &s, size_t reply_bytes)
-{
-    if (!open_line(s.line)) return false;
-    s.pid = start_echo(s.line, reply_bytes);
-    usleep(100000);
-    return true;
-}
-
-// Ends the program (ESC for a door) and returns its CPU time in
-// microseconds.
-double end_subject(Subject &s)
-{
-    if (s.door) send_all(s.line.master, "\x1b");
-    else kill(s.pid, SIGKILL);
-    struct rusage r = {};
-    int status;
-    while (wait4(s.pid, &status, 0, &r) < 0 && errno == EINTR) {}
-    close(s.line.master);
-    return cpu_us(r);
-}
-
 struct DoorFigures {
-    Timing page, bar, echo_page, echo_bar;
-    double cpu_per_page_us = 0;
+    Timing page, bar, esc, echo_page, echo_bar, echo_esc;
 };
 
 // The doors and an echo program for each, side by side: each round sends
-// the next key to every door and then to its echo program (started on the
-// first round with that door's frame size), so that all meet the machine
-// in the same state.
+// the next key (after the prelude, if any) to every door and then to its
+// echo program (started on the first round with that door's frame size),
+// the doors in turn first, so that all meet the machine in the same state.
 void time_keys(std::vector<Subject> &doors, const std::vector<std::string> &keys, int rounds,
                std::vector<DoorFigures> &figures, Timing DoorFigures::*door_timing,
-               Timing DoorFigures::*echo_timing)
+               Timing DoorFigures::*echo_timing, const std::string &prelude = "")
 {
     const size_t n = doors.size();
     std::vector<std::vector<long long>> door_times(n), echo_times(n);
     std::vector<Subject> echoes(n);
     for (int i = 0; i < rounds; i++) {
         const std::string &key = keys[i % keys.size()];
-        for (size_t d = 0; d < n; d++) {
+        for (size_t k = 0; k < n; k++) {
+            const size_t d = (k + (size_t)i) % n;
             Timing &door = figures[d].*door_timing, &echo = figures[d].*echo_timing;
-            const long long t = one_key(doors[d].line.master, key, &door.frame_bytes);
+            const long long t = one_key(doors[d].line.master, key, &door.frame_bytes, prelude);
             if (t >= 0) door_times[d].push_back(t);
             if (echoes[d].pid < 0 && !start_echo_subject(echoes[d], door.frame_bytes)) return;
-            const long long e = one_key(echoes[d].line.master, key, &echo.frame_bytes);
+            const long long e = one_key(echoes[d].line.master, key, &echo.frame_bytes, prelude);
             if (e >= 0) echo_times[d].push_back(e);
         }
     }
@@ -233,11 +102,15 @@ void time_keys(std::vector<Subject> &doors, const std::vector<std::string> &keys
 // answering with the first door's page bytes (the floor): every program
 // gets turns keys in turn, each waited for until its line is quiet, as an
 // operator's keys come; less a run of each that gets none.  Returns the
-// doors' figures followed by the echo program's.
-std::vector<double> cpu_per_key(const std::vector<std::string> &doors, const std::string &dir,
-                                size_t echo_bytes, int turns)
+// doors' figures followed by the echo program's, each with the part spent
+// in the kernel.
+struct Cpu {
+    double total = 0, system = 0;
+};
+std::vector<Cpu> cpu_per_key(const std::vector<std::string> &doors, const std::string &dir, size_t echo_bytes,
+                             int turns)
 {
-    std::vector<double> cpu(doors.size() + 1, 0.0);
+    std::vector<Cpu> cpu(doors.size() + 1);
     for (int run = 0; run < 2; run++) {
         std::vector<Subject> subjects(doors.size() + 1);
         for (size_t d = 0; d < doors.size(); d++) start_door_subject(subjects[d], doors[d], dir);
@@ -249,22 +122,36 @@ std::vector<double> cpu_per_key(const std::vector<std::string> &doors, const std
                 read_frame(s.line.master, &last);
             }
         for (size_t k = 0; k < subjects.size(); k++) {
-            const double used = end_subject(subjects[k]);
-            cpu[k] += run == 0 ? used / turns : -used / turns;
+            double system = 0;
+            const double used = end_subject(subjects[k], &system);
+            const double sign = run == 0 ? 1.0 : -1.0;
+            cpu[k].total += sign * used / turns;
+            cpu[k].system += sign * system / turns;
         }
     }
     return cpu;
 }
 
+double ratio(long long a, long long b) { return b ? (double)a / (double)b : 0.0; }
+
 void print(const char *label, const DoorFigures &f)
 {
     printf("%s\n", label);
-    printf("  page turn: door %6lld us, echo %6lld us (%zu bytes), ratio %.2f\n", f.page.median_us,
-           f.echo_page.median_us, f.page.frame_bytes,
-           f.echo_page.median_us ? (double)f.page.median_us / (double)f.echo_page.median_us : 0.0);
-    printf("  bar move:  door %6lld us, echo %6lld us (%zu bytes), ratio %.2f\n", f.bar.median_us,
-           f.echo_bar.median_us, f.bar.frame_bytes,
-           f.echo_bar.median_us ? (double)f.bar.median_us / (double)f.echo_bar.median_us : 0.0);
+    const struct {
+        const char *name;
+        const Timing &door, &echo;
+    } rows[] = {{"page turn:", f.page, f.echo_page}, {"bar move: ", f.bar, f.echo_bar}, {"lone ESC: ", f.esc, f.echo_esc}};
+    for (const auto &row : rows)
+        printf("  %s door %6lld us, echo %6lld us (%zu bytes), ratio %.2f\n", row.name, row.door.median_us,
+               row.echo.median_us, row.door.frame_bytes, ratio(row.door.median_us, row.echo.median_us));
+}
+
+// The second door against the first, key by key.
+void print_comparison(const DoorFigures &first, const DoorFigures &second)
+{
+    printf("second door against first: page turn %.2f, bar move %.2f, lone ESC %.2f\n",
+           ratio(second.page.median_us, first.page.median_us), ratio(second.bar.median_us, first.bar.median_us),
+           ratio(second.esc.median_us, first.esc.median_us));
 }
 
 }  // namespace
@@ -300,18 +187,23 @@ int main(int argc, char **argv)
         if (!start_door_subject(subjects[d], doors[d], dir)) return 1;
     time_keys(subjects, {RIGHT, LEFT}, rounds, figures, &DoorFigures::page, &DoorFigures::echo_page);
     time_keys(subjects, {DOWN, UP}, rounds, figures, &DoorFigures::bar, &DoorFigures::echo_bar);
+    // The lone ESC takes a search prompt to cancel: fewer rounds do.
+    time_keys(subjects, {ESC}, rounds / 4 + 1, figures, &DoorFigures::esc, &DoorFigures::echo_esc, SEARCH);
     for (Subject &s : subjects) end_subject(s);
     for (size_t d = 0; d < doors.size(); d++) print(doors[d].c_str(), figures[d]);
+    if (doors.size() == 2) print_comparison(figures[0], figures[1]);
 
     const size_t page_bytes = figures[0].page.frame_bytes;
-    const std::vector<double> cpu = cpu_per_key(doors, dir, page_bytes, turns);
+    const std::vector<Cpu> cpu = cpu_per_key(doors, dir, page_bytes, turns);
     printf("CPU time per key, %d keys against none; the doors and the echo program take turns\n", turns);
     for (size_t d = 0; d < doors.size(); d++)
-        printf("  %s: %.1f us per page turn, %.1f us above the echo\n", doors[d].c_str(), cpu[d],
-               cpu[d] - cpu.back());
-    printf("  echo program answering %zu bytes: %.1f us per key\n", page_bytes, cpu.back());
-    if (doors.size() == 2 && cpu[0] > 0)
-        printf("  CPU per page turn, second door against first: %.2f\n", cpu[1] / cpu[0]);
+        printf("  %s: %.1f us per page turn (%.0f%% in the kernel), %.1f us above the echo\n", doors[d].c_str(),
+               cpu[d].total, cpu[d].total > 0 ? 100.0 * cpu[d].system / cpu[d].total : 0.0,
+               cpu[d].total - cpu.back().total);
+    printf("  echo program answering %zu bytes: %.1f us per key (%.0f%% in the kernel)\n", page_bytes,
+           cpu.back().total, cpu.back().total > 0 ? 100.0 * cpu.back().system / cpu.back().total : 0.0);
+    if (doors.size() == 2 && cpu[0].total > 0)
+        printf("  CPU per page turn, second door against first: %.2f\n", cpu[1].total / cpu[0].total);
     std::string rm = std::string("rm -rf ") + dir;
     if (system(rm.c_str()) != 0) return 1;
     return 0;

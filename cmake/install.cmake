@@ -80,12 +80,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The library dependencies are read from the binary when dpkg-shlibdeps (in
-# dpkg-dev) is there, else named.
+# dpkg-dev) is there, else named: the programs need only the C library (the
+# C++ runtime is linked in).
 find_program(ZEVOZIVU_SHLIBDEPS dpkg-shlibdeps)
 if(ZEVOZIVU_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)

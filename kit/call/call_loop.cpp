@@ -5,6 +5,13 @@
 // that is due ends the call, a chat or shell the sysop asked for runs, a key
 // goes back to the program.  Output and a write waiting on the line run
 // passes through their hooks, but never act there.
+//
+// What a key costs is counted: a wait that may sleep looks at the line only
+// in its sleep (the poll after the output is flushed), and the clock is read
+// once when a look returns and once when a wait begins; output looks at the
+// clock only every OUTPUT_CLOCK_CALLS operations.  A page turn is then one
+// poll, one read, the page's pread and the frame's write, with two clock
+// readings.
 #include "kit/call/call_loop.h"
 
 #include "kit/board/dropfile.h"
@@ -27,18 +34,22 @@
 #include <cstring>
 #include <poll.h>
 
-// While the program writes, a pass runs at most this often: each output
-// operation asks for one, and a page of the door's table is dozens of them.
-// Carrier loss, the time limit, inactivity and the signals are still seen
-// within this time.
+// While the program writes, a pass runs at most this often.  Output looks
+// at the clock only every OUTPUT_CLOCK_CALLS operations (a page of the
+// door's table is about 40 of them, each a microsecond or so): carrier
+// loss, the time limit, inactivity and the signals are still seen within
+// OUTPUT_WATCH_MS and that many operations.
 constexpr long long OUTPUT_WATCH_MS = 100;
+constexpr int OUTPUT_CLOCK_CALLS = 64;
 // A serial line's DCD wakes no poll: a waiting call looks at it this often.
 constexpr long long CARRIER_ASK_MS = 500;
 
 static KernelReport report;
 static bool in_pass;
+static long long pass_now_ms;  // the running pass's reading of the clock
 static bool passed;            // a pass ran since the hooks were set
 static long long last_pass_ms;
+static int outputs_unwatched;  // output operations since the clock was read
 static int hold_depth;
 static void (*wait_hook)(void);
 
@@ -121,10 +132,11 @@ static bool sysop_key(uint8_t scan_code)
 // Every key, from either side, before the queue: the inactivity timer starts
 // again; true for a key the program is not to get (a sysop key, or a local
 // key while the keyboard is off and no chat takes the sysop's typing).  The
-// sysop's keys act from the local keyboard only.
+// sysop's keys act from the local keyboard only.  Keys come in a pass, at
+// its time; one pushed from elsewhere (a test's) at the clock's.
 static bool take_key(const tODInputEvent &event)
 {
-    call_watch_key_seen(clock_now_ms());
+    call_watch_key_seen(in_pass ? pass_now_ms : clock_now_ms());
     if (event.bFromRemote) return false;
     if (event.EventType == EVENT_EXTENDED_KEY && sysop_key(static_cast<uint8_t>(event.chKeyPress))) return true;
     return keyboard_off && running != TAKEOVER_CHAT;
@@ -132,31 +144,55 @@ static bool take_key(const tODInputEvent &event)
 
 /* ==== A pass ==== */
 
-static StatusNow status_now(void)
+static StatusNow status_now(long long now)
 {
-    return {call_watch_minutes_left(clock_now_ms()), od_control.user_security, keyboard_off};
+    return {call_watch_minutes_left(now), od_control.user_security, keyboard_off, now};
 }
 
-// One look at both sides, waiting up to wait_ms, and what it brought taken
-// in.  Acts on no end.
-static void pass(int wait_ms)
+// What a pass takes in at now: what the look brought (when it looked), then
+// the clock's part: the watch's warnings and ends, the status line.
+static void take_in(long long now, bool looked)
 {
-    in_pass = true;
-    kernel_poll(wait_ms, &report);
-    if (report.local_length) keys_decode(KEY_SIDE_LOCAL, report.local, report.local_length);
-    if (report.remote_length) keys_decode(KEY_SIDE_REMOTE, report.remote, report.remote_length);
-    keys_expire();
-    if (report.hung_up || report.signal) call_watch_note_end(END_CARRIER);
+    pass_now_ms = now;
+    if (looked) {
+        if (report.local_length) keys_decode(KEY_SIDE_LOCAL, report.local, report.local_length, now);
+        if (report.remote_length) keys_decode(KEY_SIDE_REMOTE, report.remote, report.remote_length, now);
+        keys_expire(now);
+        if (report.hung_up || report.signal) call_watch_note_end(END_CARRIER);
+    }
     // While forced ends are held the clock is not looked at: its ends and
     // their texts come right after the release.
     if (hold_depth == 0) {
         const char *warnings[2];
-        const int count = call_watch_check(clock_now_ms(), warnings);
+        const int count = call_watch_check(now, warnings);
         for (int i = 0; i < count; i++) od_disp_str(warnings[i]);
     }
-    status_line_update(status_now());
-    last_pass_ms = clock_now_ms();
+    status_line_update(status_now(now));
+    last_pass_ms = now;
+    outputs_unwatched = 0;
     passed = true;
+}
+
+// One look at both sides, waiting up to wait_ms, and what it brought taken
+// in; the clock is read once, when the look returns.  Acts on no end.
+// Returns that reading.
+static long long pass(int wait_ms)
+{
+    in_pass = true;
+    kernel_poll(wait_ms, &report);
+    const long long now = clock_now_ms();
+    take_in(now, true);
+    in_pass = false;
+    return now;
+}
+
+// A pass without a look, at now (a wait that is about to sleep, whose
+// sleep is the look).  Partial key sequences wait for that look: the rest
+// of one may be there already.
+static void pass_without_look(long long now)
+{
+    in_pass = true;
+    take_in(now, false);
     in_pass = false;
 }
 
@@ -171,12 +207,23 @@ static void act_on_due_end(void)
 
 /* ==== The hooks ==== */
 
-// Output: a pass unless one ran less than OUTPUT_WATCH_MS ago; false (the
-// output is dropped) once an end is due and not held.
+// Whether output is to run a pass: the call's first output does; after that
+// every OUTPUT_CLOCK_CALLS operations the clock is read, and a pass runs
+// when the last one is OUTPUT_WATCH_MS old.
+static bool output_pass_due(void)
+{
+    if (!passed) return true;
+    if (++outputs_unwatched < OUTPUT_CLOCK_CALLS) return false;
+    outputs_unwatched = 0;
+    return clock_now_ms() - last_pass_ms >= OUTPUT_WATCH_MS;
+}
+
+// Output: a pass when one is due; false (the output is dropped) once an end
+// is due and not held.
 static bool watch_during_output(void)
 {
     if (in_pass || od_kit_ending()) return true;
-    if (call_watch_due() == END_NONE && (!passed || clock_now_ms() - last_pass_ms >= OUTPUT_WATCH_MS)) pass(0);
+    if (call_watch_due() == END_NONE && output_pass_due()) pass(0);
     return hold_depth > 0 || call_watch_due() == END_NONE;
 }
 
@@ -211,10 +258,12 @@ void call_loop_start(bool show_status_line)
     asked = running = TAKEOVER_NONE;
     keyboard_off = false;
     wildcat = strcmp(kit_config_personality(), "WILDCAT") == 0;
+    keys_set_line_rate(od_control.baud);
     chat_set_colours(od_control.od_chat_color1, od_control.od_chat_color2);
     od_control.key_moretime = DEFAULT_MORETIME;
     od_control.key_lesstime = DEFAULT_LESSTIME;
-    call_watch_start({call_start.start_ms, od_control.user_timelimit, od_control.od_inactivity}, clock_now_ms());
+    const long long now = clock_now_ms();
+    call_watch_start({call_start.start_ms, od_control.user_timelimit, od_control.od_inactivity}, now);
     input_queue_set_filter(take_key);   // every key passes the sysop's table first
     if (!show_status_line) return;
     StatusCall call = {};
@@ -226,7 +275,7 @@ void call_loop_start(bool show_status_line)
     call.baud = od_control.baud;
     call.page_start = od_control.od_pagestartmin;
     call.page_end = od_control.od_pageendmin;
-    status_line_start(call, status_now());
+    status_line_start(call, status_now(now));
 }
 
 /* ==== The waits ==== */
@@ -241,9 +290,9 @@ static int sleep_ms(long long until_deadline, long long now)
     auto sooner = [&wait](long long ms) {
         if (ms >= 0 && (wait < 0 || ms < wait)) wait = ms;
     };
-    sooner(keys_pending_ms());
+    sooner(keys_pending_ms(now));
     if (hold_depth == 0) sooner(call_watch_next_due_ms(now));
-    sooner(status_line_next_change_ms());
+    sooner(status_line_next_change_ms(now));
     if (line_carrier_needs_asking()) sooner(CARRIER_ASK_MS);
     return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
 }
@@ -272,23 +321,34 @@ static bool run_takeover(void)
 }
 
 // The wait: passes until a key is queued or the time is up, acting after
-// each.  The first pass looks without waiting; each later one is the sleep.
+// each.  A wait that may sleep takes no look before it: its first pass only
+// asks the clock, and the sleep's poll, right after the output is flushed,
+// is its look (bytes that came meanwhile wake it at once).  A wait without
+// time to sleep looks without waiting.  Each later pass is the sleep.
 static void wait_for_key(uint32_t timeout_ms)
 {
     const bool limited = timeout_ms != OD_NO_TIMEOUT;
-    const long long deadline = clock_now_ms() + (limited ? timeout_ms : 0);
+    long long now = clock_now_ms();
+    const long long deadline = now + (limited ? timeout_ms : 0);
+    bool look = timeout_ms == 0;
     int wait_ms = 0;
     for (;;) {
-        pass(wait_ms);
+        if (look) now = pass(wait_ms);
+        else pass_without_look(now);
+        look = true;
         act_on_due_end();
         // An end that came due in the takeover (the caller hung up during
         // the shell) ends the call before any key goes to the program.
-        if (run_takeover()) act_on_due_end();
+        if (run_takeover()) {
+            act_on_due_end();
+            now = clock_now_ms();
+        }
         if (!input_queue_empty()) return;
-        const long long now = clock_now_ms();
         if (limited && now >= deadline) return;
 
         od_flush_output();
+        // A flush that waited on a full line ran passes, which read the clock.
+        if (last_pass_ms > now) now = last_pass_ms;
         if (wait_hook) {
             wait_hook();
             if (!input_queue_empty()) {

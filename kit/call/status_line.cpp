@@ -98,20 +98,25 @@ static void put_tail(char *row, int col, int width, const char *text)
 
 /* ==== Paging state ==== */
 
-// Minute after midnight by the wall clock, worked out again only when the
-// clock has reached another minute (updates run inside every kit call).
+// Whether paging is allowed now.  Updates run at every pass of the call's
+// loop, so the wall clock is read only when the monotonic clock the loop
+// hands over says its minute has turned since the last reading (a step of
+// the wall clock shows at the next turn, within a minute).
+static long long paging_due_ms;   // when the wall clock is to be read again
+static bool paging_known;
+static bool paging_on;
+
 static bool paging_now(void)
 {
-    static long long cached_key = -1;
-    static int cached_minute;
-    const time_t now = clock_wall();
-    const long long key = static_cast<long long>(now) / 60;
-    if (key != cached_key) {
+    if (!paging_known || shown.now_ms >= paging_due_ms) {
+        const time_t now = clock_wall();
         struct tm local;
-        cached_minute = localtime_r(&now, &local) ? local.tm_hour * 60 + local.tm_min : 0;
-        cached_key = key;
+        const int minute = localtime_r(&now, &local) ? local.tm_hour * 60 + local.tm_min : 0;
+        paging_on = kit_paging_allowed(minute, call.page_start, call.page_end);
+        paging_due_ms = shown.now_ms + (60 - static_cast<long long>(now % 60)) * 1000;
+        paging_known = true;
     }
-    return kit_paging_allowed(cached_minute, call.page_start, call.page_end);
+    return paging_on;
 }
 
 /* ==== Layouts ==== */
@@ -211,6 +216,7 @@ void status_line_start(const StatusCall &values, const StatusNow &now)
     call = values;
     call.personality = nullptr;   // the name is not kept; current stands for it
     shown = now;
+    paging_known = false;
     current = &personalities[0];
     if (values.personality) {
         for (const StatusPersonality &p : personalities)
@@ -227,10 +233,11 @@ void status_line_update(const StatusNow &now)
     draw();
 }
 
-long long status_line_next_change_ms(void)
+long long status_line_next_change_ms(long long now_ms)
 {
     if (!running || !current->shows_paging) return -1;
-    return (60 - static_cast<long long>(clock_wall() % 60)) * 1000;
+    if (!paging_known) return 0;
+    return paging_due_ms > now_ms ? paging_due_ms - now_ms : 0;
 }
 
 void status_line_stop(void)

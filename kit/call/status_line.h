@@ -28,6 +28,7 @@ struct StatusNow {
     int16_t minutes_left;
     uint16_t security;
     bool keyboard_off;
+    long long now_ms;   // the monotonic clock when the loop looked
 };
 
 // Starts the status line for the call and draws it.
@@ -38,6 +39,6 @@ void status_line_update(const StatusNow &now);
 // Stops the status line and blanks rows 24-25, so that the whole screen is
 // plain again for the end of the call.
 void status_line_stop(void);
-// Milliseconds until the paging state shown may change (the wall clock's
-// next minute) when the running layout shows it; -1 otherwise.
-long long status_line_next_change_ms(void);
+// Milliseconds from now_ms until the paging state shown may change (the
+// wall clock's next minute) when the running layout shows it; -1 otherwise.
+long long status_line_next_change_ms(long long now_ms);

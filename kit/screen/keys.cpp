@@ -1,6 +1,7 @@
 // Key decoding for both keyboards: escape sequences from a table, a latency
 // timer for partial sequences, Alt+key on the local terminal, and UTF-8 to
-// GB2312 for a UTF-8 local terminal.  Owns one decoder state per side.
+// GB2312 for a UTF-8 local terminal.  Owns one decoder state per side and
+// each side's latency.
 #include "kit/screen/keys.h"
 
 #include "kit/screen/caller_charset.h"
@@ -87,8 +88,19 @@ struct KeyDecoder {
 };
 
 static KeyDecoder decoders[2];
+static long long latency_ms[2] = {KEY_LATENCY_MS, KEY_LATENCY_MS};
 static bool local_charset_known;
 static TerminalCharset local_charset = CHARSET_PASS;
+
+// Ten bits a byte on the line: start bit, eight data bits, stop bit.
+constexpr long long BITS_PER_BYTE = 10;
+
+void keys_set_line_rate(uint32_t bits_per_second)
+{
+    long long two_bytes = 0;
+    if (bits_per_second > 0) two_bytes = (2 * BITS_PER_BYTE * 1000 + bits_per_second - 1) / bits_per_second;
+    latency_ms[KEY_SIDE_REMOTE] = two_bytes > KEY_LATENCY_MS ? two_bytes : KEY_LATENCY_MS;
+}
 
 void keys_set_local_charset(TerminalCharset charset)
 {
@@ -281,27 +293,26 @@ static void decode_byte(KeySide side, unsigned char b, long long now)
     emit_character(side, b);
 }
 
-void keys_decode(KeySide side, const unsigned char *bytes, size_t length)
+void keys_decode(KeySide side, const unsigned char *bytes, size_t length, long long now_ms)
 {
-    const long long now = clock_now_ms();
-    for (size_t i = 0; i < length; i++) decode_byte(side, bytes[i], now);
+    for (size_t i = 0; i < length; i++) decode_byte(side, bytes[i], now_ms);
 }
 
 void input_feed_for_test(bool remote, const char *bytes, size_t length)
 {
-    keys_decode(remote ? KEY_SIDE_REMOTE : KEY_SIDE_LOCAL, (const unsigned char *)bytes, length);
+    keys_decode(remote ? KEY_SIDE_REMOTE : KEY_SIDE_LOCAL, (const unsigned char *)bytes, length, clock_now_ms());
 }
 
 /* ==== Latency ==== */
 
-void keys_expire(void)
+void keys_expire(long long now)
 {
-    const long long now = clock_now_ms();
     for (int s = KEY_SIDE_LOCAL; s <= KEY_SIDE_REMOTE; s++) {
         const KeySide side = (KeySide)s;
         KeyDecoder &d = decoders[side];
-        if (d.utf8_need > 0 && now - d.utf8_time >= KEY_LATENCY_MS) d.utf8_len = d.utf8_need = 0;
-        if (d.seq_len == 0 || now - d.seq_time < KEY_LATENCY_MS) continue;
+        const long long latency = latency_ms[side];
+        if (d.utf8_need > 0 && now - d.utf8_time >= latency) d.utf8_len = d.utf8_need = 0;
+        if (d.seq_len == 0 || now - d.seq_time < latency) continue;
         const Match m = match_sequence(side, d.seq, d.seq_len);
         if (m.code >= 0) {
             d.seq_len = 0;
@@ -317,17 +328,17 @@ void keys_expire(void)
     }
 }
 
-long long keys_pending_ms(void)
+long long keys_pending_ms(long long now)
 {
-    const long long now = clock_now_ms();
     long long next = -1;
-    for (const KeyDecoder &d : decoders) {
+    for (int s = KEY_SIDE_LOCAL; s <= KEY_SIDE_REMOTE; s++) {
+        const KeyDecoder &d = decoders[s];
         long long times[2];
         int count = 0;
         if (d.seq_len > 0) times[count++] = d.seq_time;
         if (d.utf8_need > 0) times[count++] = d.utf8_time;
         for (int i = 0; i < count; i++) {
-            long long left = times[i] + KEY_LATENCY_MS - now;
+            long long left = times[i] + latency_ms[s] - now;
             if (left < 0) left = 0;
             if (next < 0 || left < next) next = left;
         }

@@ -6,6 +6,7 @@
 // in an output call, which does nothing once an end is due.  The ends run in
 // child processes (they end the process); both clocks are the test's.
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "tests/kit/call/pty_call.h"
 #include "kit/board/keywords.h"
 
 #include "kit/call/call_loop.h"
@@ -80,11 +81,7 @@ protected:
     void TearDown() override
     {
         od_flush_output();   // what this test left unsent goes to its own capture
-        call_watch_stop();
-        output_set_watch(nullptr);
-        line_set_watch(nullptr);
-        input_queue_set_filter(nullptr);
-        clock_set_for_test(nullptr, nullptr);
+        call_loop_unhook_for_test();
         log_reset();
         encode_set_sink(nullptr);
         encode_flush();

@@ -68,7 +68,7 @@ FieldView view_field()
 
 void type_next_step()
 {
-    if (keys_pending_ms() >= 0) return;   // a lone ESC still waits for its latency
+    if (keys_pending_ms(clock_now_ms()) >= 0) return;   // a lone ESC still waits for its latency
     views.push_back(view_field());
     if (next_step < steps.size()) {
         const std::string &s = steps[next_step++];

@@ -5,6 +5,7 @@
 // file; a lock-out's level 0 wins over a level the held steps set.  The
 // ends run in child processes (they end the process).
 #include "tests/kit/board/dropfile_test_fixture.h"
+#include "tests/kit/call/pty_call.h"
 
 #include "kit/call/call_loop.h"
 #include "kit/call/call_watch.h"
@@ -47,11 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        call_watch_stop();
-        output_set_watch(nullptr);
-        line_set_watch(nullptr);
-        input_queue_set_filter(nullptr);
-        clock_set_for_test(nullptr, nullptr);
+        call_loop_unhook_for_test();
         log_reset();
         input_queue_clear();
         DropDir::TearDown();

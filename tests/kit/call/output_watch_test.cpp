@@ -1,35 +1,36 @@
 // The watch during output: a program that only writes still has its end of
-// the call seen within 100 ms of the monotonic clock (the caller hanging up,
-// the time running out), its output from then on is dropped, and the end
-// runs at the program's next wait, not inside the output call.  The caller
-// is a real pty; the clock is the test's, moved 10 ms per output call.
+// the call seen within 100 ms of the monotonic clock and the 64 output calls
+// between two looks at the clock (the caller hanging up, the time running
+// out), its output from then on is dropped, and the end runs at the
+// program's next wait, not inside the output call.  Output reads the clock
+// only every 64th call.  The caller is a real pty; the clock is the test's,
+// moved 1 ms per output call (a real one takes about a microsecond).
+#include "tests/kit/call/pty_call.h"
+
 #include "kit/call/call_loop.h"
-#include "kit/call/call_watch.h"
-#include "kit/board/dropfile.h"
-#include "kit/line/clock.h"
-#include "kit/line/line.h"
-#include "kit/odkit.h"
 #include "kit/screen/encode.h"
-#include "kit/screen/key_queue.h"
 #include "kit/screen/keys.h"
-#include "kit/screen/output.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <pty.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr long long STEP_MS = 10;
-constexpr long long SEEN_WITHIN_MS = 100;
+constexpr long long STEP_MS = 1;
+constexpr int CALLS_PER_CLOCK_READING = 64;
+constexpr long long SEEN_WITHIN_MS = 100 + CALLS_PER_CLOCK_READING * STEP_MS;
+constexpr int STEPS = 400;
+constexpr int TRIGGER_STEP = 20;
 
 long long fake_ms;
-long long fake_monotonic() { return fake_ms; }
+int clock_readings;
+long long fake_monotonic()
+{
+    clock_readings++;
+    return fake_ms;
+}
 
 std::string sent;
 void capture(const void *data, size_t length) { sent.append(static_cast<const char *>(data), length); }
@@ -39,18 +40,9 @@ int master = -1;
 // A remote call on a pty with one minute left, its watch started.
 void begin_call()
 {
-    char name[128];
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);   // the line opens its own
-    setenv("DOOR_SERIAL", name, 1);
-    memset(&od_control, 0, sizeof od_control);
-    od_control.baud = 38400;
+    master = pty_call_open_line(1);
+    ASSERT_GE(master, 0);
     output_configure(ENCODE_ANSI, false);
-    od_control.user_timelimit = 1;
-    od_control.od_inactivity = 0;
-    od_control.od_info_type = DROPFILE_NONE;
-    ASSERT_TRUE(line_open(od_control.port, od_control.baud));
     fake_ms = 1000000;
     clock_set_for_test(fake_monotonic, nullptr);
     call_start.start_ms = fake_ms;
@@ -65,16 +57,9 @@ void begin_call()
 
 void end_test_call()
 {
-    call_watch_stop();
-    output_set_watch(nullptr);
-    line_set_watch(nullptr);
-    input_queue_set_filter(nullptr);
-    clock_set_for_test(nullptr, nullptr);
     encode_set_sink(nullptr);
-    line_close();
-    if (master >= 0) close(master);
+    pty_call_close(master);
     master = -1;
-    unsetenv("DOOR_SERIAL");
 }
 
 struct Case {
@@ -95,8 +80,11 @@ TEST(OutputWatch, EndDuringOutputIsSeenWithinAPassAndRunsAtTheNextWait)
         begin_call();
         long long triggered_ms = -1, seen_ms = -1;
         int written_before_seen = 0;
-        for (int step = 0; step < 100; step++) {
-            if (step == 20) {
+        int readings_before_trigger = 0;
+        clock_readings = 0;
+        for (int step = 0; step < STEPS; step++) {
+            if (step == TRIGGER_STEP) {
+                readings_before_trigger = clock_readings;
                 c.trigger();
                 triggered_ms = fake_ms;
             }
@@ -107,6 +95,9 @@ TEST(OutputWatch, EndDuringOutputIsSeenWithinAPassAndRunsAtTheNextWait)
         }
         ASSERT_GE(seen_ms, 0) << "the end was never seen during output";
         EXPECT_LE(seen_ms - triggered_ms, SEEN_WITHIN_MS);
+        // The call's first output runs a pass (one reading); the next 19
+        // calls read no clock.
+        EXPECT_EQ(readings_before_trigger, 1);
         EXPECT_EQ(call_watch_due(), c.end);
         od_flush_output();
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 'x'), written_before_seen) << "output after the end was sent";

@@ -289,7 +289,14 @@ TEST_F(StatusLine, PagingStateFollowsTheClockDuringTheCall)
     update();
     EXPECT_FALSE(row_changed(24));
 
+    // The wall clock is read again when the loop's monotonic clock has
+    // passed its next minute.
     set_local_time(22, 0);
+    now.now_ms += 29 * 1000;
+    update();
+    EXPECT_EQ(row_text(24).substr(59, 10), "(PAGE ON) ");
+    EXPECT_EQ(status_line_next_change_ms(now.now_ms), 1000);
+    now.now_ms += 1000;
     update();
     EXPECT_EQ(row_text(24).substr(59, 10), "(PAGE OFF)");
     EXPECT_TRUE(row_changed(24));

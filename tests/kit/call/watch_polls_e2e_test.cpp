@@ -1,10 +1,11 @@
-// What the watch costs, counted with strace on the real door: between one
-// key and the next, a page turn and a bar move poll the descriptors at most
-// 4 times besides the idle waits (polls of 500 ms or more that time out),
-// and each sends its frame in one write; an idle door sleeps until the next
-// thing that is due, so that in 10 idle seconds on the local console it
-// waits at most 4 times.  Skips when strace is not installed or cannot trace
-// here.
+// What the watch costs, counted with strace on the real door: from the read
+// of one key to the read of the next, a page turn makes at most 4 system
+// calls (the key's read, the page's pread, the frame's one write and the
+// poll that waits for the next key) and a bar move at most 3, idle waits
+// aside (polls of 500 ms or more that time out); an idle door sleeps until
+// the next thing that is due, so that in 10 idle seconds on the local
+// console it waits at most 4 times.  Skips when strace is not installed or
+// cannot trace here.
 #include "tests/support/board_fixture.h"
 #include "tests/support/pty_harness.h"
 
@@ -36,12 +37,13 @@ std::vector<BoardUser> numbered(int count)
 // the next one.
 struct KeySpan {
     std::string key;    // as strace shows it ("\33[C")
-    int polls = 0;      // polls other than idle ticks
+    int calls = 1;      // system calls, the key's read among them, idle ticks aside
     int line_writes = 0;
+    std::string listed;   // their names, for the message
 };
 
-// Splits a trace (strace -e trace=read,write,poll,ppoll,select,pselect6) at
-// each read of a cursor key or a lone ESC from the line.
+// Splits a trace of every system call at each read of a cursor key or a
+// lone ESC from the line.
 std::vector<KeySpan> key_spans(const std::string &log)
 {
     static const std::regex call(R"(^(?:\d+\s+)?(\w+)\((\d+)?(.*)\)\s+=\s+(-?\d+))");
@@ -57,19 +59,18 @@ std::vector<KeySpan> key_spans(const std::string &log)
         std::smatch k;
         if (name == "read" && std::regex_match(rest, k, key_read)) {
             line_fd = fd;
-            spans.push_back({k[1], 0, 0});
+            spans.push_back({k[1], 1, 0, "read"});
             continue;
         }
         if (spans.empty()) continue;
         if (name == "write" && fd == line_fd) spans.back().line_writes++;
-        if (name == "poll" || name == "ppoll" || name == "select" || name == "pselect6") {
-            // poll(fds, nfds, timeout): an idle tick waits the whole tick
-            // and times out.
-            const size_t comma = rest.rfind(", ");
-            const int timeout = comma == std::string::npos ? -1 : atoi(rest.c_str() + comma + 2);
-            if (name == "poll" && result == "0" && timeout >= KERNEL_TICK_MS) continue;
-            spans.back().polls++;
-        }
+        // poll(fds, nfds, timeout): an idle tick waits the whole tick and
+        // times out.
+        const size_t comma = rest.rfind(", ");
+        const int timeout = comma == std::string::npos ? -1 : atoi(rest.c_str() + comma + 2);
+        if (name == "poll" && result == "0" && timeout >= KERNEL_TICK_MS) continue;
+        spans.back().calls++;
+        spans.back().listed += " " + name;
     }
     return spans;
 }
@@ -86,15 +87,14 @@ void start_traced(DoorRun &run, const TempDir &dir, std::vector<std::string> str
     ASSERT_TRUE(run.wait_for_text(MENU, 10000)) << run.screen().dump() << run.errors();
 }
 
-TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
+TEST(WatchPolls, PageTurnInFourSystemCallsAndBarMoveInThreeWithOneWrite)
 {
     if (access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     TempDir dir;
     ASSERT_TRUE(write_board(dir.path(), numbered(60)));
     const std::string log = dir.file("trace.log");
     DoorRun run;
-    start_traced(run, dir, {"-o", log, "-e", "trace=read,write,poll,ppoll,select,pselect6"},
-                 {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"}, DoorSide::Caller);
+    start_traced(run, dir, {"-o", log}, {"-B", "38400", "-P", "0", "-USERNAME", "Sysop"}, DoorSide::Caller);
     if (HasFatalFailure()) return;
     run.settle(300);
     // Three page turns forward and back, then bar moves down and up; each key
@@ -112,8 +112,9 @@ TEST(WatchPolls, PageTurnAndBarMoveStayWithinFourPollsAndOneWrite)
     // The last span is the ESC that ends the door.
     ASSERT_EQ(spans.size(), keys.size() + 1) << read_file(log).substr(0, 2000);
     for (size_t i = 0; i < keys.size(); i++) {
-        SCOPED_TRACE("key " + std::to_string(i) + " " + spans[i].key);
-        EXPECT_LE(spans[i].polls, 4);
+        SCOPED_TRACE("key " + std::to_string(i) + " " + spans[i].key + ":" + spans[i].listed);
+        const bool page_turn = keys[i] == RIGHT || keys[i] == LEFT;
+        EXPECT_LE(spans[i].calls, page_turn ? 4 : 3);
         EXPECT_EQ(spans[i].line_writes, 1);
     }
 }

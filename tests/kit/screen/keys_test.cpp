@@ -37,6 +37,7 @@ protected:
         fake_now = 1000;
         clock_set_for_test(fake_clock, nullptr);
         keys_set_local_charset(CHARSET_PASS);
+        keys_set_line_rate(0);
         od_clear_keybuffer();
     }
     void TearDown() override
@@ -132,14 +133,30 @@ TEST_F(Keys, PagingKeysFromEveryTerminal)
     }
 }
 
-TEST_F(Keys, LoneEscArrivesAfterTheLatency)
+// A lone ESC waits 25 ms for the rest of a sequence; from a caller on a
+// modem line slower than 800 bps, two bytes' time at its rate.  The local
+// side keeps 25 ms whatever the line.
+TEST_F(Keys, LoneEscArrivesAfterItsSidesLatency)
 {
-    feed(true, "\x1b");
-    EXPECT_TRUE(events().empty());
-    fake_now += KEY_LATENCY_MS - 1;
-    EXPECT_TRUE(events().empty());
-    fake_now += 1;
-    EXPECT_EQ(events(), std::vector<Key>{chr(27, true)});
+    struct Case {
+        uint32_t rate;
+        bool remote;
+        long long latency_ms;
+    };
+    const Case cases[] = {
+        {0, true, 25},   {38400, true, 25}, {1200, true, 25}, {600, true, 34},
+        {300, true, 67}, {300, false, 25},  {0, false, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.remote ? " bps, remote" : " bps, local"));
+        keys_set_line_rate(c.rate);
+        feed(c.remote, "\x1b");
+        EXPECT_TRUE(events().empty());
+        fake_now += c.latency_ms - 1;
+        EXPECT_TRUE(events().empty());
+        fake_now += 1;
+        EXPECT_EQ(events(), std::vector<Key>{chr(27, c.remote)});
+    }
 }
 
 TEST_F(Keys, SplitSequenceWithinTheLatencyIsOneKey)
